@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QtGlobal>
+
+// What the tray is given for the program's icon: the contents of the notification-area
+// record, kept as data so that what the tray shows is what the record says.
+struct TrayIconRecord {
+    static constexpr int kTipLength = 64;
+
+    quint32 cbSize = 0;
+    quintptr hWnd = 0;
+    quint32 uID = 0;
+    quint32 uFlags = 0;
+    quint32 uCallbackMessage = 0;
+    QIcon hIcon;
+    // Always kTipLength characters once written: the tip, one NUL, spaces to the end.
+    QString szTip;
+
+    // Writes a tip into the field; true when the field changed.
+    bool setTip(const QString &tip);
+    // The tip as the tray reads it: up to the NUL.
+    QString tip() const;
+};

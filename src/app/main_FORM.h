@@ -1,0 +1,164 @@
+#pragma once
+
+#include "app/TrayIconRecord.h"
+#include "messaging/MessageTable.h"
+#include "platform/IntervalTimer.h"
+
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <functional>
+
+class PowerSource;
+class QLabel;
+class QMouseEvent;
+class Pomu_Engine;
+class config_FORM;
+class debug_FORM;
+class pomuConfig_FORM;
+class skinSelect_FORM;
+
+// The widget: the program's start-up window and the owner of its state. Its routines are
+// defined by subsystem: start-up, gestures and shutdown here in app/, the power display in
+// power/, the message table and messaging window in messaging/, the settings file in
+// settings/, the skins in skins/, the tray in app/main_FORM_tray.cpp.
+class main_FORM : public QWidget
+{
+    Q_OBJECT
+public:
+    // power: the source of the power readings; appFolder: where the settings file, the
+    // message table and the skins lie.
+    main_FORM(PowerSource &power, const QString &appFolder, QWidget *parent = nullptr);
+    ~main_FORM() override;
+
+    // ---- Start-up, sampling tick, shutdown (app/main_FORM.cpp) ----
+    // The load handler: the start-up sequence, then the widget is shown.
+    void Form_Load();
+    void batteryCheck_TMR_Timer();
+    // Asks for the unload request, which runs the shutdown steps.
+    void exitProgram();
+    // Shutdown steps: tray icon removed, settings saved, process ended.
+    void Form_Unload();
+    QString makeTime() const;
+    // The last shutdown step; ends the process at once. Tests replace it.
+    std::function<void()> endProcess;
+
+    const QString &appFolder() const { return m_appFolder; }
+    PowerSource &SysInfo;
+
+    // State fields.
+    QString IniFile;
+    qint32 batteryTime = 0;
+    // 999 until an AC status is recorded after the reset in start-up; then the last one.
+    int PowerStatus = 0;
+    qint16 BatteryStatMove = 0;
+    qint16 beforeBLP = 0;
+    qint16 mouseDownFlag = 0;
+    qint32 formX = 0;
+    qint32 formY = 0;
+    TrayIconRecord trayIcon;
+
+    // Program-wide variables.
+    QString skinPath;
+    QString backPicture;
+
+    MessageTable messageTable;
+
+    // ---- Controls ----
+    QLabel *bakBar_PCT = nullptr;
+    IntervalTimer battery_TMR;
+    IntervalTimer batteryCheck_TMR;
+    QLabel *base_PCT = nullptr;
+    QLabel *bar_PCT = nullptr;
+    QLabel *barBase_PCT = nullptr;
+    QLabel *mask_LBL = nullptr;
+    QLabel *barPercente100_LBL = nullptr;
+    QLabel *barPercente0_LBL = nullptr;
+    QLabel *batteryTimeCAP_LBL = nullptr;
+    QLabel *batteryStatusCAP_LBL = nullptr;
+    QLabel *powerSourceCAP_LBL = nullptr;
+    QLabel *powerSource_LBL = nullptr;
+    QLabel *batteryLifePercent_LBL = nullptr;
+    QLabel *batteryStatus_LBL = nullptr;
+    QLabel *batteryTime_LBL = nullptr;
+
+    // ---- Secondary windows: created hidden on first touch, load reaction run ----
+    config_FORM *configForm();
+    pomuConfig_FORM *pomuConfigForm();
+    // Re-created after its close box destroyed it.
+    debug_FORM *debugForm();
+    // Created on demand, destroyed by its close box.
+    skinSelect_FORM *skinSelectForm();
+    bool hasConfigForm() const { return !m_config.isNull(); }
+    bool hasPomuConfigForm() const { return !m_pomuConfig.isNull(); }
+    bool hasDebugForm() const { return !m_debug.isNull(); }
+    bool hasSkinSelectForm() const { return !m_skinSelect.isNull(); }
+
+    Pomu_Engine &pomuEngine() { return *m_engine; }
+    // One log entry (the log window's DebugOut).
+    void DebugOut(const QString &MSG);
+
+    // ---- Gestures and window (app/main_FORM_gestures.cpp) ----
+    void setPosition(int X, int Y);
+    void moveFormWindow(int X, int Y);
+    // The release on mask_LBL: button as 1 left, 2 right, 4 middle; shift as 1 Shift,
+    // 2 Ctrl, 4 Alt.
+    void maskRelease(int button, int shift);
+    void AOT_Check();
+    // Into the topmost group for -1, out of it for any other flag.
+    static void SetTopMost(QWidget *window, qint16 flag);
+    void showDebugWindow();
+    // Centre a window on the whole screen and show it without waiting for it.
+    static void showCentred(QWidget *window);
+
+    // ---- Tray (app/main_FORM_tray.cpp) ----
+    void trayAdd();
+    void trayRemove();
+    // Hands the record's current tip to the tray (after ToolTipMessage changed it).
+    void trayModify();
+    void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    void restoreWidget();
+    void WindowActive();
+    void Call_Configure();
+    void showKeyHelp();
+    QSystemTrayIcon *notifyIcon() const { return m_tray; }
+
+    // ---- Power (power/main_FORM_power.cpp) ----
+    void BatteryType(qint16 pomuTalkFlag, qint16 ForciblyFlag);
+    void BatteryStat(qint16 pomuTalkFlag, qint16 pomuTalked);
+    void FirstBootMessage();
+    void ToolTipMessage();
+    void BatteryRemainder(qint16 pomuTalkFlag);
+    void battery_TMR_Timer();
+    void SysInfo_PowerStatusChanged();
+
+    // ---- Messaging (messaging/main_FORM_messaging.cpp) ----
+    void Load_PomuSSTP();
+    void ViewPomuConfig();
+
+    // ---- Settings file (settings/main_FORM_settings.cpp) ----
+    void Load_INI();
+    void Save_INI();
+
+    // ---- Skins (skins/main_FORM_skins.cpp) ----
+    void SetObjectPosition(const QString &pictureFilePath);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void layoutControls();
+    QPoint maskPoint(const QMouseEvent *event) const;
+
+    QString m_appFolder;
+    Pomu_Engine *m_engine = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+    QPointer<config_FORM> m_config;
+    QPointer<pomuConfig_FORM> m_pomuConfig;
+    QPointer<debug_FORM> m_debug;
+    QPointer<skinSelect_FORM> m_skinSelect;
+    bool m_unloading = false;
+};

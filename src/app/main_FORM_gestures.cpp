@@ -1,0 +1,138 @@
+#include "app/GestureTable.h"
+#include "app/main_FORM.h"
+#include "log/debug_FORM.h"
+#include "platform/CheckBoxValue.h"
+#include "platform/WindowSystem.h"
+#include "settings/config_FORM.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSystemTrayIcon>
+
+namespace {
+
+int buttonValue(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return GestureTable::kLeft;
+    case Qt::RightButton:
+        return GestureTable::kRight;
+    case Qt::MiddleButton:
+        return GestureTable::kMiddle;
+    default:
+        return 0;
+    }
+}
+
+int shiftValue(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? GestureTable::kShift : 0) |
+           (modifiers & Qt::ControlModifier ? GestureTable::kCtrl : 0) |
+           (modifiers & Qt::AltModifier ? GestureTable::kAlt : 0);
+}
+
+} // namespace
+
+QPoint main_FORM::maskPoint(const QMouseEvent *event) const
+{
+    // Measured against where the widget was last put rather than against the event's own
+    // local position: the window system may not have moved the window yet when the next
+    // move event comes, and the grabbed point must stay under the pointer all the same.
+    return event->globalPosition().toPoint() - geometry().topLeft() - mask_LBL->mapTo(this, QPoint());
+}
+
+bool main_FORM::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != mask_LBL)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const QPoint p = maskPoint(static_cast<QMouseEvent *>(event));
+        setPosition(p.x(), p.y());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const QPoint p = maskPoint(static_cast<QMouseEvent *>(event));
+        moveFormWindow(p.x(), p.y());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        maskRelease(buttonValue(mouse->button()), shiftValue(mouse->modifiers()));
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void main_FORM::setPosition(int X, int Y)
+{
+    mouseDownFlag = 1;
+    formX = X;
+    formY = Y;
+}
+
+void main_FORM::moveFormWindow(int X, int Y)
+{
+    if (mouseDownFlag <= 0)
+        return;
+    move(x() + X - formX, y() + Y - formY);
+    mouseDownFlag = 2;
+}
+
+void main_FORM::maskRelease(int button, int shift)
+{
+    const bool click = mouseDownFlag == 1;
+    mouseDownFlag = 0;
+    if (!click)
+        return;
+    switch (GestureTable::command(button, shift)) {
+    case GestureCommand::ExitProgram:
+        exitProgram();
+        break;
+    case GestureCommand::ShowLog:
+        showDebugWindow();
+        break;
+    case GestureCommand::ViewPomuConfig:
+        ViewPomuConfig();
+        break;
+    case GestureCommand::HideWidget:
+        // Without a tray nothing could bring the widget back.
+        if (m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
+            hide();
+        break;
+    case GestureCommand::Configure:
+        Call_Configure();
+        break;
+    case GestureCommand::None:
+        break;
+    }
+}
+
+void main_FORM::showDebugWindow()
+{
+    showCentred(debugForm());
+}
+
+void main_FORM::showCentred(QWidget *window)
+{
+    const QSize screen = WindowSystem::screenSize();
+    const QSize outer = window->frameGeometry().size();
+    window->move((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void main_FORM::AOT_Check()
+{
+    SetTopMost(this, checkValue(configForm()->allwaysOnTop_CHK) == 1 ? -1 : 0);
+}
+
+void main_FORM::SetTopMost(QWidget *window, qint16 flag)
+{
+    WindowSystem::setTopMost(window, flag == -1);
+}

@@ -1,0 +1,3 @@
+#include "app/main_FORM.h"
+
+void main_FORM::SetObjectPosition(const QString &) {}
