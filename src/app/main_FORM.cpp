@@ -53,7 +53,10 @@ QLabel *makePicture(QWidget *parent, const char *name, int leftTw, int topTw, in
 } // namespace
 
 main_FORM::main_FORM(PowerSource &power, const QString &appFolder, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), SysInfo(power),
+    // Not Qt::Tool: on X11 a frameless tool window with children loses track of its own
+    // position after the window manager configures it, and a drag then jumps. The task-bar
+    // button is kept away through the window state instead (showEvent).
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), SysInfo(power),
       battery_TMR(1000, false), batteryCheck_TMR(500, true), m_appFolder(appFolder)
 {
     setObjectName(QStringLiteral("main_FORM"));
