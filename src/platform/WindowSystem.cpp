@@ -31,9 +31,9 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 void WindowSystem::setSkipTaskbar(QWidget *window)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window)
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c || !window)
         return;
-    xcb_connection_t *c = x11->connection();
     const xcb_window_t id = xcb_window_t(window->winId());
     const xcb_atom_t netWmState = internAtom(c, "_NET_WM_STATE");
     const xcb_atom_t skipTaskbar = internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
@@ -71,7 +71,7 @@ void WindowSystem::setSkipTaskbar(QWidget *window)
         event.data.data32[1] = skipTaskbar;
         event.data.data32[2] = skipPager;
         event.data.data32[3] = 1; // a normal application
-        xcb_window_t root = x11->connection() ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : 0;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         xcb_send_event(c, 0, root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&event));

@@ -1,0 +1,225 @@
+#include "FakePowerSource.h"
+#include "ProgramFolderFixture.h"
+#include "app/GestureTable.h"
+#include "app/main_FORM.h"
+#include "log/debug_FORM.h"
+#include "messaging/pomuConfig_FORM.h"
+#include "settings/config_FORM.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(GestureCommand)
+
+class TestGestures : public QObject
+{
+    Q_OBJECT
+
+    struct Widget {
+        FakePowerSource power;
+        ProgramFolderFixture folder;
+        main_FORM form{power, folder.path()};
+        int ended = 0;
+        Widget()
+        {
+            form.endProcess = [this] { ++ended; };
+            form.Form_Load();
+        }
+    };
+
+    // Sends what a real pointer would: a global position, and the local one measured
+    // against where the window is at that moment.
+    static void send(main_FORM &form, QEvent::Type type, QPoint global, Qt::MouseButton button,
+                     Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                     QWidget *target = nullptr)
+    {
+        QWidget *receiver = target ? target : form.mask_LBL;
+        const QPoint local = receiver->mapFromGlobal(global);
+        QMouseEvent event(type, local, global, button, held, modifiers);
+        QApplication::sendEvent(receiver, &event);
+    }
+
+    static void click(main_FORM &form, QPoint local, Qt::MouseButton button,
+                      Qt::KeyboardModifiers modifiers)
+    {
+        const QPoint global = form.mask_LBL->mapToGlobal(local);
+        send(form, QEvent::MouseButtonPress, global, button, button, modifiers);
+        send(form, QEvent::MouseButtonRelease, global, button, Qt::NoButton, modifiers);
+    }
+
+private slots:
+    void table_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<GestureCommand>("command");
+        QTest::newRow("shift left") << 1 << 1 << GestureCommand::ExitProgram;
+        QTest::newRow("ctrl left") << 1 << 2 << GestureCommand::ShowLog;
+        QTest::newRow("alt left") << 1 << 4 << GestureCommand::ViewPomuConfig;
+        QTest::newRow("plain left") << 1 << 0 << GestureCommand::HideWidget;
+        QTest::newRow("alt right") << 2 << 4 << GestureCommand::Configure;
+        QTest::newRow("ctrl right") << 2 << 2 << GestureCommand::None;
+        QTest::newRow("plain right") << 2 << 0 << GestureCommand::None;
+        QTest::newRow("alt ctrl right") << 2 << 6 << GestureCommand::None;
+        QTest::newRow("shift ctrl left") << 1 << 3 << GestureCommand::None;
+        QTest::newRow("shift alt left") << 1 << 5 << GestureCommand::None;
+        QTest::newRow("all three left") << 1 << 7 << GestureCommand::None;
+        QTest::newRow("middle") << 4 << 0 << GestureCommand::None;
+        QTest::newRow("alt middle") << 4 << 4 << GestureCommand::None;
+    }
+    void table()
+    {
+        QFETCH(int, button);
+        QFETCH(int, shift);
+        QFETCH(GestureCommand, command);
+        QCOMPARE(GestureTable::command(button, shift), command);
+    }
+
+    void clicksOpenTheirWindows_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("ctrl left: log") << int(Qt::LeftButton) << int(Qt::ControlModifier) << "debug_FORM";
+        QTest::newRow("alt left: messaging")
+            << int(Qt::LeftButton) << int(Qt::AltModifier) << "pomuConfig_FORM";
+        QTest::newRow("alt right: settings")
+            << int(Qt::RightButton) << int(Qt::AltModifier) << "config_FORM";
+        QTest::newRow("ctrl right: nothing") << int(Qt::RightButton) << int(Qt::ControlModifier) << "";
+        QTest::newRow("shift ctrl left: nothing")
+            << int(Qt::LeftButton) << int(Qt::ShiftModifier | Qt::ControlModifier) << "";
+        QTest::newRow("middle: nothing") << int(Qt::MiddleButton) << 0 << "";
+        // Meta is no modifier the gestures know: Alt with it still counts as Alt alone.
+        QTest::newRow("alt meta right: settings")
+            << int(Qt::RightButton) << int(Qt::AltModifier | Qt::MetaModifier) << "config_FORM";
+    }
+    void clicksOpenTheirWindows()
+    {
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        QFETCH(QString, opens);
+        Widget w;
+        const QPoint before = w.form.pos();
+        click(w.form, QPoint(20, 20), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers));
+        QStringList shown;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != &w.form && top->isVisible())
+                shown << top->objectName();
+        }
+        QCOMPARE(shown, opens.isEmpty() ? QStringList() : QStringList{opens});
+        QCOMPARE(w.form.pos(), before);
+        QCOMPARE(w.ended, 0);
+        QVERIFY(w.form.isVisible());
+        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+    }
+
+    void shiftClickEnds()
+    {
+        Widget w;
+        click(w.form, QPoint(30, 30), Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(w.ended, 1);
+    }
+
+    void plainClickWithoutTrayKeepsWidget()
+    {
+        // Offscreen has no notification area: hiding would leave no way back.
+        Widget w;
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        click(w.form, QPoint(30, 30), Qt::LeftButton, Qt::NoModifier);
+        QVERIFY(w.form.isVisible());
+    }
+
+    void dragKeepsGrabbedPointUnderPointer_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("releaseModifiers");
+        QTest::newRow("left") << int(Qt::LeftButton) << 0;
+        QTest::newRow("left, shift at release") << int(Qt::LeftButton) << int(Qt::ShiftModifier);
+        QTest::newRow("middle") << int(Qt::MiddleButton) << 0;
+        QTest::newRow("right, alt at release") << int(Qt::RightButton) << int(Qt::AltModifier);
+    }
+    void dragKeepsGrabbedPointUnderPointer()
+    {
+        QFETCH(int, button);
+        QFETCH(int, releaseModifiers);
+        Widget w;
+        const auto b = Qt::MouseButton(button);
+        const QPoint start = w.form.pos();
+        const QPoint grab = w.form.mask_LBL->mapToGlobal(QPoint(12, 9));
+        send(w.form, QEvent::MouseButtonPress, grab, b, b);
+        QCOMPARE(w.form.mouseDownFlag, qint16(1));
+        send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, b);
+        QCOMPARE(w.form.pos(), start + QPoint(30, 10));
+        QCOMPARE(w.form.mouseDownFlag, qint16(2));
+        send(w.form, QEvent::MouseMove, grab + QPoint(-5, 42), Qt::NoButton, b);
+        QCOMPARE(w.form.pos(), start + QPoint(-5, 42));
+        // A move by nothing still counts as a drag.
+        send(w.form, QEvent::MouseMove, grab + QPoint(-5, 42), Qt::NoButton, b);
+        QCOMPARE(w.form.mouseDownFlag, qint16(2));
+        send(w.form, QEvent::MouseButtonRelease, grab + QPoint(-5, 42), b, Qt::NoButton,
+             Qt::KeyboardModifiers(releaseModifiers));
+        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.pos(), start + QPoint(-5, 42));
+        QCOMPARE(w.ended, 0);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY2(top == &w.form || !top->isVisible(), qPrintable(top->objectName()));
+    }
+
+    void secondButtonRestartsTheClick()
+    {
+        Widget w;
+        const QPoint p = w.form.mask_LBL->mapToGlobal(QPoint(20, 20));
+        send(w.form, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        send(w.form, QEvent::MouseMove, p + QPoint(4, 0), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w.form.mouseDownFlag, qint16(2));
+        // A press of another button while dragging makes the next release a click again.
+        send(w.form, QEvent::MouseButtonPress, p + QPoint(4, 0), Qt::RightButton,
+             Qt::LeftButton | Qt::RightButton);
+        QCOMPARE(w.form.mouseDownFlag, qint16(1));
+        send(w.form, QEvent::MouseButtonRelease, p + QPoint(4, 0), Qt::RightButton, Qt::LeftButton,
+             Qt::AltModifier);
+        QVERIFY(w.form.configForm()->isVisible());
+        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        // Moves after that release, with the left button still held, drag nothing.
+        const QPoint at = w.form.pos();
+        send(w.form, QEvent::MouseMove, p + QPoint(40, 40), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w.form.pos(), at);
+        send(w.form, QEvent::MouseButtonRelease, p + QPoint(40, 40), Qt::LeftButton, Qt::NoButton,
+             Qt::ShiftModifier);
+        QCOMPARE(w.ended, 0);
+    }
+
+    void barRowTakesNoGesture()
+    {
+        Widget w;
+        const QPoint start = w.form.pos();
+        const QPoint p = w.form.bar_PCT->mapToGlobal(QPoint(3, 3));
+        QCOMPARE(w.form.base_PCT->childAt(w.form.base_PCT->mapFromGlobal(p)), w.form.bar_PCT);
+        send(w.form, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier,
+             w.form.bar_PCT);
+        send(w.form, QEvent::MouseMove, p + QPoint(20, 5), Qt::NoButton, Qt::LeftButton,
+             Qt::NoModifier, w.form.bar_PCT);
+        send(w.form, QEvent::MouseButtonRelease, p + QPoint(20, 5), Qt::LeftButton, Qt::NoButton,
+             Qt::ShiftModifier, w.form.bar_PCT);
+        QCOMPARE(w.form.pos(), start);
+        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.ended, 0);
+    }
+
+    void maskCoversTheFaceAndLabels()
+    {
+        Widget w;
+        QCOMPARE(w.form.size(), w.form.base_PCT->size());
+        QCOMPARE(w.form.mask_LBL->geometry(), w.form.base_PCT->rect());
+        // A press on a caption or value label reaches the mask.
+        for (QLabel *label : {w.form.powerSourceCAP_LBL, w.form.batteryStatus_LBL, w.form.batteryTime_LBL}) {
+            const QPoint inside = label->geometry().center();
+            QCOMPARE(w.form.base_PCT->childAt(inside), w.form.mask_LBL);
+        }
+    }
+};
+
+QTEST_MAIN(TestGestures)
+#include "tst_gestures.moc"
