@@ -1,0 +1,273 @@
+#include "PowerFormFixture.h"
+#include "settings/config_FORM.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace
+{
+const QString kFull = QStringLiteral("まだまだ！");
+const QString kMedium = QStringLiteral("減ったね…");
+const QString kLower = QStringLiteral("もうだめ");
+const QString kDone = QStringLiteral("ない");
+
+// Counts the paint events of a widget and all its children.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *root)
+    {
+        root->installEventFilter(this);
+        for (QWidget *child : root->findChildren<QWidget *>())
+            child->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+class tst_level_display : public QObject
+{
+    Q_OBJECT
+private slots:
+    void toolTipMessage_data();
+    void toolTipMessage();
+    void toolTipMessageFollowsChanges();
+    void fallingTicksAnnounceEachThresholdOnce();
+    void thresholdsAreReadAtEveryTick();
+    void startUpCallIsSilentFirstTickAnnounces();
+    void captionKeptWhilePercentIsLastAnnounced();
+    void unchangedTickRepaintsNothing();
+};
+
+void tst_level_display::toolTipMessage_data()
+{
+    QTest::addColumn<int>("ac");
+    QTest::addColumn<int>("percent");
+    // -1 keeps the frame's design width (137 pixels).
+    QTest::addColumn<int>("frameWidth");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("percentText");
+    QTest::addColumn<int>("barWidth");
+    QTest::addColumn<QString>("tip");
+
+    const QString tip = QStringLiteral("バッテリー残量：");
+    QTest::newRow("internal, full") << 0 << 100 << -1 << QStringLiteral("内部電源")
+                                    << QStringLiteral("100%") << 137 << tip + "100%";
+    QTest::newRow("external, half rounds up") << 1 << 50 << -1 << QStringLiteral("外部電源")
+                                              << QStringLiteral("50%") << 69 << tip + "50%";
+    QTest::newRow("33 percent rounds down") << 0 << 33 << -1 << QStringLiteral("内部電源")
+                                            << QStringLiteral("33%") << 45 << tip + "33%";
+    QTest::newRow("99 percent") << 0 << 99 << -1 << QStringLiteral("内部電源")
+                                << QStringLiteral("99%") << 136 << tip + "99%";
+    QTest::newRow("1 percent") << 0 << 1 << -1 << QStringLiteral("内部電源") << QStringLiteral("1%")
+                               << 1 << tip + "1%";
+    QTest::newRow("unknown source and percent")
+        << 255 << 255 << -1 << QStringLiteral("不明") << QStringLiteral("不明") << 137
+        << tip + QStringLiteral("不明");
+    QTest::newRow("other AC status keeps its caption")
+        << 7 << 0 << -1 << QStringLiteral("調査中") << QStringLiteral("0%") << 0 << tip + "0%";
+    QTest::newRow("wider frame of a skin") << 1 << 37 << 300 << QStringLiteral("外部電源")
+                                           << QStringLiteral("37%") << 111 << tip + "37%";
+    QTest::newRow("wider frame, unknown percent")
+        << 1 << 255 << 300 << QStringLiteral("外部電源") << QStringLiteral("不明") << 300
+        << tip + QStringLiteral("不明");
+}
+
+void tst_level_display::toolTipMessage()
+{
+    QFETCH(int, ac);
+    QFETCH(int, percent);
+    QFETCH(int, frameWidth);
+    QFETCH(QString, source);
+    QFETCH(QString, percentText);
+    QFETCH(int, barWidth);
+    QFETCH(QString, tip);
+
+    PowerFormFixture f({qint16(ac), 1, qint16(percent), 1});
+    main_FORM &form = f.form;
+    QCOMPARE(form.barBase_PCT->width(), 137);
+    if (frameWidth >= 0)
+        form.barBase_PCT->resize(frameWidth, form.barBase_PCT->height());
+    const int barHeight = form.bar_PCT->height();
+
+    form.ToolTipMessage();
+
+    QCOMPARE(form.powerSource_LBL->text(), source);
+    QCOMPARE(form.batteryLifePercent_LBL->text(), percentText);
+    QCOMPARE(form.bar_PCT->width(), barWidth);
+    QCOMPARE(form.bar_PCT->height(), barHeight);
+    // Both labels size themselves to their text.
+    QCOMPARE(form.powerSource_LBL->width(), form.powerSource_LBL->sizeHint().width());
+    QCOMPARE(form.batteryLifePercent_LBL->width(), form.batteryLifePercent_LBL->sizeHint().width());
+
+    QCOMPARE(form.trayIcon.tip(), tip);
+    const QString &field = form.trayIcon.szTip;
+    QCOMPARE(field.size(), 64);
+    QCOMPARE(field.at(tip.size()), QChar(0));
+    QCOMPARE(field.mid(tip.size() + 1), QString(64 - tip.size() - 1, QLatin1Char(' ')));
+}
+
+void tst_level_display::toolTipMessageFollowsChanges()
+{
+    PowerFormFixture f({0, 1, 255, 1});
+    main_FORM &form = f.form;
+    form.ToolTipMessage();
+    QCOMPARE(form.bar_PCT->width(), 137);
+
+    f.power.setSilently({1, 1, 40, 1});
+    form.ToolTipMessage();
+    QCOMPARE(form.powerSource_LBL->text(), QStringLiteral("外部電源"));
+    QCOMPARE(form.batteryLifePercent_LBL->text(), QStringLiteral("40%"));
+    QCOMPARE(form.bar_PCT->width(), 55);
+    QCOMPARE(form.trayIcon.tip(), QStringLiteral("バッテリー残量：40%"));
+    QCOMPARE(form.batteryLifePercent_LBL->width(), form.batteryLifePercent_LBL->sizeHint().width());
+
+    f.power.setSilently({9, 1, 100, 1});
+    form.ToolTipMessage();
+    QCOMPARE(form.powerSource_LBL->text(), QStringLiteral("外部電源"));
+    QCOMPARE(form.bar_PCT->width(), 137);
+}
+
+void tst_level_display::fallingTicksAnnounceEachThresholdOnce()
+{
+    PowerFormFixture f({0, 1, 100, 1});
+    main_FORM &form = f.form;
+    form.PowerStatus = 0;
+
+    QStringList spoken;
+    QStringList captions;
+    for (int percent = 100; percent >= 0; --percent) {
+        f.power.setSilently({0, 1, qint16(percent), 1});
+        form.batteryCheck_TMR_Timer();
+        const QString key = f.spoken();
+        if (!key.isEmpty())
+            spoken << QStringLiteral("%1 %2").arg(percent).arg(key);
+        captions << form.batteryStatus_LBL->text();
+        QCOMPARE(form.batteryLifePercent_LBL->text(), QStringLiteral("%1%").arg(percent));
+    }
+    QCOMPARE(spoken, QStringList({"100 BatteryFull", "50 BatteryMedium", "10 BatteryFew",
+                                  "2 BatteryEmpty"}));
+    QCOMPARE(form.beforeBLP, qint16(2));
+    // captions[i] is for percent 100 - i.
+    QCOMPARE(captions.at(0), kFull);
+    QCOMPARE(captions.at(49), kFull);
+    QCOMPARE(captions.at(50), kMedium);
+    QCOMPARE(captions.at(89), kMedium);
+    QCOMPARE(captions.at(90), kLower);
+    QCOMPARE(captions.at(97), kLower);
+    QCOMPARE(captions.at(98), kDone);
+    QCOMPARE(captions.at(100), kDone);
+    QCOMPARE(form.batteryStatus_LBL->width(), form.batteryStatus_LBL->sizeHint().width());
+}
+
+void tst_level_display::thresholdsAreReadAtEveryTick()
+{
+    PowerFormFixture f({0, 1, 45, 1});
+    main_FORM &form = f.form;
+    form.PowerStatus = 0;
+    config_FORM *config = form.configForm();
+
+    form.batteryCheck_TMR_Timer();
+    QCOMPARE(form.batteryStatus_LBL->text(), kMedium);
+    QCOMPARE(f.spoken(), QString());
+
+    config->batteryMedium_TXT->setText(QStringLiteral("45"));
+    form.batteryCheck_TMR_Timer();
+    QCOMPARE(f.spoken(), QStringLiteral("BatteryMedium"));
+    QCOMPARE(form.beforeBLP, qint16(45));
+
+    // A Medium that is no number leaves its band out: 44 falls to Full.
+    config->batteryMedium_TXT->setText(QString());
+    f.power.setSilently({0, 1, 44, 1});
+    form.batteryCheck_TMR_Timer();
+    QCOMPARE(form.batteryStatus_LBL->text(), kFull);
+    QCOMPARE(f.spoken(), QString());
+
+    config->batteryFull_TXT->setText(QStringLiteral("44"));
+    form.batteryCheck_TMR_Timer();
+    QCOMPARE(f.spoken(), QStringLiteral("BatteryFull"));
+}
+
+void tst_level_display::startUpCallIsSilentFirstTickAnnounces()
+{
+    PowerFormFixture f({0, 1, 50, 1});
+    main_FORM &form = f.form;
+    form.PowerStatus = 999;
+
+    form.BatteryRemainder(0);
+    QCOMPARE(form.batteryStatus_LBL->text(), kMedium);
+    QCOMPARE(f.spoken(), QString());
+    QCOMPARE(form.beforeBLP, qint16(0));
+
+    form.PowerStatus = 0;
+    form.batteryCheck_TMR_Timer();
+    QCOMPARE(f.spoken(), QStringLiteral("BatteryMedium"));
+    QCOMPARE(form.beforeBLP, qint16(50));
+}
+
+void tst_level_display::captionKeptWhilePercentIsLastAnnounced()
+{
+    PowerFormFixture f({1, 9, 0, 1});
+    main_FORM &form = f.form;
+    form.PowerStatus = 1;
+    form.batteryStatus_LBL->setText(QStringLiteral("充電中"));
+
+    // Percent 0 with beforeBLP still 0: nothing changes.
+    form.batteryCheck_TMR_Timer();
+    QCOMPARE(form.batteryStatus_LBL->text(), QStringLiteral("充電中"));
+
+    f.power.setSilently({1, 9, 10, 1});
+    form.batteryCheck_TMR_Timer();
+    QCOMPARE(f.spoken(), QStringLiteral("BatteryFew"));
+    form.batteryStatus_LBL->setText(QStringLiteral("充電中"));
+    form.batteryCheck_TMR_Timer();
+    QCOMPARE(form.batteryStatus_LBL->text(), QStringLiteral("充電中"));
+    QCOMPARE(f.spoken(), QString());
+
+    f.power.setSilently({1, 9, 11, 1});
+    form.batteryCheck_TMR_Timer();
+    QCOMPARE(form.batteryStatus_LBL->text(), kMedium);
+}
+
+void tst_level_display::unchangedTickRepaintsNothing()
+{
+    PowerFormFixture f({0, 1, 73, 1});
+    main_FORM &form = f.form;
+    form.PowerStatus = 0;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.batteryCheck_TMR_Timer();
+    settle();
+
+    PaintCounter counter(&form);
+    form.batteryCheck_TMR_Timer();
+    form.batteryCheck_TMR_Timer();
+    settle();
+    QCOMPARE(counter.paints, 0);
+
+    // The counter does see a tick that changes the display.
+    f.power.setSilently({0, 1, 72, 1});
+    form.batteryCheck_TMR_Timer();
+    settle();
+    QVERIFY(counter.paints > 0);
+}
+
+QTEST_MAIN(tst_level_display)
+#include "tst_level_display.moc"
