@@ -4,7 +4,8 @@
 #include <cmath>
 #include <iterator>
 
-namespace {
+namespace
+{
 
 // ---- The mapping table --------------------------------------------------------------------
 // Every reading the program takes is decided here; the functions below only look rows up.
@@ -28,13 +29,11 @@ struct ChargeStateRow {
     qint16 acWithoutMains;
 };
 constexpr ChargeStateRow kChargeStates[] = {
-    {0, "Unknown", Charge::Unknown, kUnknown},
-    {1, "Charging", Charge::Yes, kOnMains},
-    {2, "Discharging", Charge::No, kOnBattery},
-    {3, nullptr, Charge::No, kOnBattery},           // empty
-    {4, "Full", Charge::No, kUnknown},              // full: plugged in or just unplugged
-    {5, "Not charging", Charge::No, kOnMains},      // pending charge: on mains, held back
-    {6, nullptr, Charge::No, kOnBattery},           // pending discharge
+    {0, "Unknown", Charge::Unknown, kUnknown},  {1, "Charging", Charge::Yes, kOnMains},
+    {2, "Discharging", Charge::No, kOnBattery}, {3, nullptr, Charge::No, kOnBattery}, // empty
+    {4, "Full", Charge::No, kUnknown},         // full: plugged in or just unplugged
+    {5, "Not charging", Charge::No, kOnMains}, // pending charge: on mains, held back
+    {6, nullptr, Charge::No, kOnBattery},      // pending discharge
 };
 // A state or text not in the table reads as the first row: level flags only.
 constexpr const ChargeStateRow &kUnknownChargeState = kChargeStates[0];
@@ -70,7 +69,8 @@ const ChargeStateRow &rowForUPowerState(std::optional<quint32> state)
 const ChargeStateRow &rowForSysfsStatus(const QString &status)
 {
     for (const auto &row : kChargeStates) {
-        if (row.sysfsStatus && status.compare(QLatin1String(row.sysfsStatus), Qt::CaseInsensitive) == 0)
+        if (row.sysfsStatus &&
+            status.compare(QLatin1String(row.sysfsStatus), Qt::CaseInsensitive) == 0)
             return row;
     }
     return kUnknownChargeState;
@@ -116,11 +116,12 @@ PowerReadings PowerMapping::fromUPower(const UPowerValues &values)
 {
     // OnBattery alone decides AC where it is known: a DisplayDevice caught half-updated must not
     // make the power source look switched.
-    const qint16 knownAc = values.onBattery ? (*values.onBattery ? kOnBattery : kOnMains) : kUnknown;
+    const qint16 knownAc =
+        values.onBattery ? (*values.onBattery ? kOnBattery : kOnMains) : kUnknown;
 
     const bool batteryType =
-        values.type && std::find(std::begin(kBatteryTypes), std::end(kBatteryTypes), *values.type) !=
-                           std::end(kBatteryTypes);
+        values.type && std::find(std::begin(kBatteryTypes), std::end(kBatteryTypes),
+                                 *values.type) != std::end(kBatteryTypes);
     // A DisplayDevice of another type (0 when UPower has no battery to show) or one marked as
     // not present is no battery.
     if ((values.type && !batteryType) || (values.isPresent && !*values.isPresent))

@@ -7,7 +7,8 @@
 #include <QDebug>
 #include <QMetaType>
 
-namespace {
+namespace
+{
 
 const QString kService = QStringLiteral("org.freedesktop.UPower");
 const QString kManagerPath = QStringLiteral("/org/freedesktop/UPower");
@@ -83,8 +84,8 @@ UPowerPowerSource::UPowerPowerSource(const QDBusConnection &bus, QObject *parent
     m_bus.connect(kLogindService, kLogindPath, kLogindInterface, QStringLiteral("PrepareForSleep"),
                   this, SLOT(onPrepareForSleep(bool)));
 
-    m_watcher = new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange,
-                                        this);
+    m_watcher =
+        new QDBusServiceWatcher(kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &, const QString &newOwner) {
                 onServiceOwnerChanged(newOwner);
@@ -94,9 +95,9 @@ UPowerPowerSource::UPowerPowerSource(const QDBusConnection &bus, QObject *parent
 QDBusPendingCall UPowerPowerSource::getAll(Object object, int timeoutMs) const
 {
     const bool manager = object == Object::Manager;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        kService, manager ? kManagerPath : kDisplayDevicePath, kPropertiesInterface,
-        QStringLiteral("GetAll"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, manager ? kManagerPath : kDisplayDevicePath,
+                                       kPropertiesInterface, QStringLiteral("GetAll"));
     call << (manager ? kManagerInterface : kDeviceInterface);
     return m_bus.asyncCall(call, timeoutMs);
 }
@@ -113,8 +114,9 @@ void UPowerPowerSource::readAllWaiting(int timeoutMs)
     QDBusPendingCall display = getAll(Object::DisplayDevice, timeoutMs);
     manager.waitForFinished();
     display.waitForFinished();
-    takeReply(Object::Manager, manager);
-    takeReply(Object::DisplayDevice, display);
+    // A timeout is told once below, not once per call.
+    takeReply(Object::Manager, manager, false);
+    takeReply(Object::DisplayDevice, display, false);
     update();
 
     if (manager.isError() && manager.error().type() == QDBusError::NoReply) {
@@ -143,18 +145,20 @@ void UPowerPowerSource::watch(Object object, const QDBusPendingCall &call, quint
                 finished->deleteLater();
                 if (generation != m_generation)
                     return;
-                takeReply(object, *finished);
+                takeReply(object, *finished, true);
                 update();
             });
 }
 
-void UPowerPowerSource::takeReply(Object object, const QDBusPendingCall &call)
+void UPowerPowerSource::takeReply(Object object, const QDBusPendingCall &call, bool reportTimeout)
 {
     const QDBusPendingReply<QVariantMap> reply(call);
     if (reply.isError()) {
         // ServiceUnknown is the usual case of a machine without UPower: no need to say so.
-        if (reply.error().type() != QDBusError::ServiceUnknown)
-            qWarning().noquote() << "UPower: reading" << (object == Object::Manager ? kManagerPath : kDisplayDevicePath)
+        const QDBusError::ErrorType error = reply.error().type();
+        if (error != QDBusError::ServiceUnknown && (reportTimeout || error != QDBusError::NoReply))
+            qWarning().noquote() << "UPower: reading"
+                                 << (object == Object::Manager ? kManagerPath : kDisplayDevicePath)
                                  << "failed:" << reply.error().message();
         forget(object);
         if (object == Object::Manager)

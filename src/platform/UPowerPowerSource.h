@@ -46,7 +46,7 @@ private:
 
     QDBusPendingCall getAll(Object object, int timeoutMs) const;
     void watch(Object object, const QDBusPendingCall &call, quint64 generation);
-    void takeReply(Object object, const QDBusPendingCall &call);
+    void takeReply(Object object, const QDBusPendingCall &call, bool reportTimeout);
     void apply(Object object, const QVariantMap &properties);
     void forget(Object object);
     void onServiceOwnerChanged(const QString &newOwner);

@@ -2,13 +2,15 @@
 
 #include <QTest>
 
+#include "support/PowerReadingsPrinting.h"
+
 #include <limits>
 
 Q_DECLARE_METATYPE(UPowerValues)
 Q_DECLARE_METATYPE(SysfsValues)
-Q_DECLARE_METATYPE(PowerReadings)
 
-namespace {
+namespace
+{
 
 // UPower's DisplayDevice Types and States.
 constexpr quint32 kLinePower = 1, kBattery = 2, kUps = 3, kMouse = 5;
@@ -82,7 +84,8 @@ void tst_PowerMapping::mapping_data()
     upowerRow("upower: OnBattery not read", upower({}, kBattery, true, kDischarging, 50),
               reading(255, 0, 50));
     // Level bounds: high above 66, low below 33, critical below 5, on the whole percent.
-    upowerRow("upower: 67 is high", upower(true, kBattery, true, kDischarging, 67), reading(0, 1, 67));
+    upowerRow("upower: 67 is high", upower(true, kBattery, true, kDischarging, 67),
+              reading(0, 1, 67));
     upowerRow("upower: 66.6 rounds to 67, high", upower(true, kBattery, true, kDischarging, 66.6),
               reading(0, 1, 67));
     upowerRow("upower: 66 in between", upower(true, kBattery, true, kDischarging, 66),
@@ -93,7 +96,8 @@ void tst_PowerMapping::mapping_data()
               reading(0, 0, 33));
     upowerRow("upower: 32 low", upower(true, kBattery, true, kDischarging, 32), reading(0, 2, 32));
     upowerRow("upower: 5 low", upower(true, kBattery, true, kDischarging, 5), reading(0, 2, 5));
-    upowerRow("upower: 4 critical", upower(true, kBattery, true, kDischarging, 4), reading(0, 4, 4));
+    upowerRow("upower: 4 critical", upower(true, kBattery, true, kDischarging, 4),
+              reading(0, 4, 4));
     upowerRow("upower: 0 critical", upower(true, kBattery, true, kEmpty, 0), reading(0, 4, 0));
     upowerRow("upower: 100 high", upower(false, kBattery, true, kFull, 100), reading(1, 1, 100));
     // Charging adds 8 to the level flag.
@@ -120,10 +124,11 @@ void tst_PowerMapping::mapping_data()
               reading(0, 4, 0));
     upowerRow("upower: percent NaN", upower(true, kBattery, true, kDischarging, nan),
               reading(0, 255, 255));
-    upowerRow("upower: percent missing, charging", upower(false, kBattery, true, kChargingState, {}),
-              reading(1, 8, 255));
+    upowerRow("upower: percent missing, charging",
+              upower(false, kBattery, true, kChargingState, {}), reading(1, 8, 255));
     // A UPS is the battery of a desktop.
-    upowerRow("upower: UPS on battery", upower(true, kUps, true, kDischarging, 70), reading(0, 1, 70));
+    upowerRow("upower: UPS on battery", upower(true, kUps, true, kDischarging, 70),
+              reading(0, 1, 70));
     // No battery: Type other than battery/UPS (0 when UPower has none), or not present.
     upowerRow("upower: no battery (Type 0)", upower(false, 0, false, kUnknownState, 0),
               reading(1, 128, 255));
@@ -147,8 +152,8 @@ void tst_PowerMapping::mapping_data()
     sysfsRow("sysfs: mains offline, discharging", sysfs(false, true, true, "Discharging", 80),
              reading(0, 1, 80));
     sysfsRow("sysfs: full", sysfs(true, true, true, "Full", 100), reading(1, 1, 100));
-    sysfsRow("sysfs: not charging (held at a threshold)", sysfs(true, true, true, "Not charging", 60),
-             reading(1, 0, 60));
+    sysfsRow("sysfs: not charging (held at a threshold)",
+             sysfs(true, true, true, "Not charging", 60), reading(1, 0, 60));
     sysfsRow("sysfs: status Unknown", sysfs(true, true, true, "Unknown", 3), reading(1, 4, 3));
     sysfsRow("sysfs: status an unheard-of text", sysfs(true, true, true, "Sparkling", 20),
              reading(1, 2, 20));

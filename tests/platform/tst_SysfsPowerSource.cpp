@@ -6,9 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-Q_DECLARE_METATYPE(PowerReadings)
+#include "support/PowerReadingsPrinting.h"
 
-namespace {
+namespace
+{
 
 using Files = QList<QPair<QString, QByteArray>>;
 
@@ -62,32 +63,31 @@ void tst_SysfsPowerSource::readsTheFolder_data()
     QTest::addColumn<Files>("files");
     QTest::addColumn<PowerReadings>("expected");
 
-    QTest::newRow("on mains, charging") << mains("1") + battery("1", "Charging", "57")
-                                        << reading(1, 8, 57);
+    QTest::newRow("on mains, charging")
+        << mains("1") + battery("1", "Charging", "57") << reading(1, 8, 57);
     QTest::newRow("on battery, discharging")
         << mains("0") + battery("1", "Discharging", "80") << reading(0, 1, 80);
-    QTest::newRow("on battery, low") << mains("0") + battery("1", "Discharging", "12")
-                                     << reading(0, 2, 12);
+    QTest::newRow("on battery, low")
+        << mains("0") + battery("1", "Discharging", "12") << reading(0, 2, 12);
     QTest::newRow("full") << mains("1") + battery("1", "Full", "100") << reading(1, 1, 100);
     QTest::newRow("not charging") << mains("1") + battery("1", "Not charging", "50")
                                   << reading(1, 0, 50);
-    QTest::newRow("battery not present") << mains("1") + battery("0", "Unknown", "0")
-                                         << reading(1, 128, 255);
+    QTest::newRow("battery not present")
+        << mains("1") + battery("0", "Unknown", "0") << reading(1, 128, 255);
     QTest::newRow("no battery at all") << mains("1") << reading(1, 128, 255);
     QTest::newRow("empty folder") << Files() << reading(1, 128, 255);
-    QTest::newRow("capacity file missing")
-        << mains("0") + Files{{"BAT0/type", "Battery"}, {"BAT0/present", "1"},
-                              {"BAT0/status", "Discharging"}}
-        << reading(0, 255, 255);
-    QTest::newRow("capacity not a number") << mains("0") + battery("1", "Discharging", "garbage")
+    QTest::newRow("capacity file missing") << mains("0") + Files{{"BAT0/type", "Battery"},
+                                                                 {"BAT0/present", "1"},
+                                                                 {"BAT0/status", "Discharging"}}
                                            << reading(0, 255, 255);
-    QTest::newRow("online not a number") << mains("?") + battery("1", "Discharging", "40")
-                                         << reading(0, 0, 40);
+    QTest::newRow("capacity not a number")
+        << mains("0") + battery("1", "Discharging", "garbage") << reading(0, 255, 255);
+    QTest::newRow("online not a number")
+        << mains("?") + battery("1", "Discharging", "40") << reading(0, 0, 40);
     // A USB charger or a mouse's battery (scope Device) is not the machine's supply.
-    QTest::newRow("USB supply ignored")
-        << Files{{"usb/type", "USB"}, {"usb/online", "0"}} + mains("1") +
-               battery("1", "Charging", "40")
-        << reading(1, 8, 40);
+    QTest::newRow("USB supply ignored") << Files{{"usb/type", "USB"}, {"usb/online", "0"}} +
+                                               mains("1") + battery("1", "Charging", "40")
+                                        << reading(1, 8, 40);
     QTest::newRow("device battery skipped")
         << battery("1", "Discharging", "10", QStringLiteral("hidpp_battery_0")) +
                Files{{"hidpp_battery_0/scope", "Device"}} + mains("0") +

@@ -8,7 +8,8 @@
 #include <QFile>
 #include <QThread>
 
-namespace {
+namespace
+{
 
 const QString kUPower = QStringLiteral("org.freedesktop.UPower");
 const QString kUPowerPath = QStringLiteral("/org/freedesktop/UPower");
@@ -18,7 +19,8 @@ const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString kPython = QStringLiteral("/usr/bin/python3");
 constexpr int kStartTimeoutMs = 10000;
 
-const char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+const char kBusConfig[] =
+    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>system</type>
@@ -114,12 +116,13 @@ bool UPowerMockBus::startUPower()
     m_upower->setProcessEnvironment(environment());
     m_upower->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_upower->setStandardOutputFile(QProcess::nullDevice());
-    m_upower->start(kPython, {QStringLiteral("-m"), QStringLiteral("dbusmock"),
-                              QStringLiteral("--system"), QStringLiteral("--template"),
-                              QStringLiteral("upower"), QStringLiteral("-p"),
-                              QStringLiteral(R"({"DaemonVersion": "1.90.0"})"),
-                              QStringLiteral("-l"), m_callLog});
-    if (!m_upower->waitForStarted(kStartTimeoutMs) || !waitForName(kUPower, true, kStartTimeoutMs)) {
+    m_upower->start(kPython,
+                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                     QStringLiteral("--template"), QStringLiteral("upower"), QStringLiteral("-p"),
+                     QStringLiteral(R"({"DaemonVersion": "1.90.0"})"), QStringLiteral("-l"),
+                     m_callLog});
+    if (!m_upower->waitForStarted(kStartTimeoutMs) ||
+        !waitForName(kUPower, true, kStartTimeoutMs)) {
         m_error = QStringLiteral("the UPower mock did not come up");
         return false;
     }
@@ -139,7 +142,8 @@ bool UPowerMockBus::startSilentUPower()
                                              "bus = dbus.SystemBus()\n"
                                              "bus.request_name('org.freedesktop.UPower')\n"
                                              "time.sleep(600)\n")});
-    if (!m_upower->waitForStarted(kStartTimeoutMs) || !waitForName(kUPower, true, kStartTimeoutMs)) {
+    if (!m_upower->waitForStarted(kStartTimeoutMs) ||
+        !waitForName(kUPower, true, kStartTimeoutMs)) {
         m_error = QStringLiteral("the silent UPower did not come up");
         return false;
     }
@@ -162,8 +166,9 @@ bool UPowerMockBus::isUPowerRunning() const
 
 bool UPowerMockBus::setOnBattery(bool onBattery)
 {
-    return call(kUPowerPath, kProperties, QStringLiteral("Set"),
-                {kUPower, QStringLiteral("OnBattery"), QVariant::fromValue(QDBusVariant(onBattery))});
+    return call(
+        kUPowerPath, kProperties, QStringLiteral("Set"),
+        {kUPower, QStringLiteral("OnBattery"), QVariant::fromValue(QDBusVariant(onBattery))});
 }
 
 bool UPowerMockBus::setupDisplayDevice(quint32 type, quint32 state, double percentage,
@@ -203,9 +208,9 @@ bool UPowerMockBus::emitPrepareForSleep(bool sleeping)
             return false;
         m_ownsLogind = true;
     }
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                     QStringLiteral("org.freedesktop.login1.Manager"),
-                                                     QStringLiteral("PrepareForSleep"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+        QStringLiteral("PrepareForSleep"));
     signal << sleeping;
     return bus.send(signal);
 }
