@@ -28,13 +28,17 @@ struct ChargeStateRow {
     Charge charge;
     qint16 acWithoutMains;
 };
+// clang-format off
 constexpr ChargeStateRow kChargeStates[] = {
-    {0, "Unknown", Charge::Unknown, kUnknown},  {1, "Charging", Charge::Yes, kOnMains},
-    {2, "Discharging", Charge::No, kOnBattery}, {3, nullptr, Charge::No, kOnBattery}, // empty
-    {4, "Full", Charge::No, kUnknown},         // full: plugged in or just unplugged
-    {5, "Not charging", Charge::No, kOnMains}, // pending charge: on mains, held back
-    {6, nullptr, Charge::No, kOnBattery},      // pending discharge
+    {0, "Unknown",      Charge::Unknown, kUnknown},
+    {1, "Charging",     Charge::Yes,     kOnMains},
+    {2, "Discharging",  Charge::No,      kOnBattery},
+    {3, nullptr,        Charge::No,      kOnBattery}, // empty
+    {4, "Full",         Charge::No,      kUnknown},   // full: plugged in or just unplugged
+    {5, "Not charging", Charge::No,      kOnMains},   // pending charge: on mains, held back
+    {6, nullptr,        Charge::No,      kOnBattery}, // pending discharge
 };
+// clang-format on
 // A state or text not in the table reads as the first row: level flags only.
 constexpr const ChargeStateRow &kUnknownChargeState = kChargeStates[0];
 
