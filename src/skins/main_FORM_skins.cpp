@@ -52,8 +52,10 @@ bool main_FORM::SetObjectPosition(const QString &pictureFilePath)
     for (QLabel *label : {powerSourceCAP_LBL, powerSource_LBL, batteryStatusCAP_LBL,
                           batteryStatus_LBL, batteryTimeCAP_LBL, batteryTime_LBL, barPercente0_LBL,
                           batteryLifePercent_LBL, barPercente100_LBL}) {
+        // Both text roles: the labels take their parent's foreground role.
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, skin.position.fontColor);
+        palette.setColor(QPalette::Text, skin.position.fontColor);
         label->setPalette(palette);
     }
     return true;
