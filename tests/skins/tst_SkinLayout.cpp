@@ -4,7 +4,8 @@
 
 using Places = SkinLayout::Places;
 
-namespace {
+namespace
+{
 
 // The widget's built-in places, with every label 12 pixels high.
 SkinLayout::Current builtIn()
@@ -70,9 +71,9 @@ void tst_SkinLayout::places_data()
         << QPoint(75, 24) << QPoint(75, 40) << QPoint(10, 92) << QPoint(10, 79)
         << QPoint(10 + 137 - 32, 79) << QPoint(67, 79);
     QTest::newRow("a PowerSource with three fields")
-        << QByteArray("PowerSource=20,30,40\r\nFontColor=0\r\n") << QPoint(20, 30)
-        << QPoint(87, 30) << QPoint(75, 24) << QPoint(75, 40) << QPoint(8, 70) << QPoint(8, 57)
-        << QPoint(113, 57) << QPoint(65, 57);
+        << QByteArray("PowerSource=20,30,40\r\nFontColor=0\r\n") << QPoint(20, 30) << QPoint(87, 30)
+        << QPoint(75, 24) << QPoint(75, 40) << QPoint(8, 70) << QPoint(8, 57) << QPoint(113, 57)
+        << QPoint(65, 57);
     QTest::newRow("only FontColor: captions and bar stay, the rest aligns to them")
         << QByteArray("FontColor=FFFFFF\r\n") << QPoint(8, 8) << QPoint(75, 8) << QPoint(75, 24)
         << QPoint(75, 40) << QPoint(8, 70) << QPoint(8, 57) << QPoint(113, 57) << QPoint(65, 57);

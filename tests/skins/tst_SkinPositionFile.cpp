@@ -57,11 +57,11 @@ void tst_SkinPositionFile::complete_data()
     QTest::addColumn<Place>("progressBar");
     QTest::addColumn<QColor>("color");
     const Place none;
-    QTest::newRow("every key")
-        << QByteArray("PowerSource=1,2\r\nBatteryStatus=3,4\r\nBatteryTime=5,6\r\n"
-                      "ProgressBar=10,80\r\nFontColor=FFFFFF\r\n")
-        << Place(QPoint(1, 2)) << Place(QPoint(3, 4)) << Place(QPoint(5, 6))
-        << Place(QPoint(10, 80)) << QColor(Qt::white);
+    QTest::newRow("every key") << QByteArray(
+                                      "PowerSource=1,2\r\nBatteryStatus=3,4\r\nBatteryTime=5,6\r\n"
+                                      "ProgressBar=10,80\r\nFontColor=FFFFFF\r\n")
+                               << Place(QPoint(1, 2)) << Place(QPoint(3, 4)) << Place(QPoint(5, 6))
+                               << Place(QPoint(10, 80)) << QColor(Qt::white);
     QTest::newRow("three fields use the first two")
         << QByteArray("PowerSource=7,9,11\r\nFontColor=0\r\n") << Place(QPoint(7, 9)) << none
         << none << none << QColor(Qt::black);
@@ -83,11 +83,11 @@ void tst_SkinPositionFile::complete_data()
         << QByteArray("PowerSource= -3 , 4\r\nFontColor= 00FF00 \r\n") << Place(QPoint(-3, 4))
         << none << none << none << QColor(Qt::green);
     QTest::newRow("no line end after the last line")
-        << QByteArray("PowerSource=1,2\r\nFontColor=FFFFFF") << Place(QPoint(1, 2)) << none
-        << none << none << QColor(Qt::white);
+        << QByteArray("PowerSource=1,2\r\nFontColor=FFFFFF") << Place(QPoint(1, 2)) << none << none
+        << none << QColor(Qt::white);
     QTest::newRow("bare LF line ends")
-        << QByteArray("PowerSource=1,2\nFontColor=FFFFFF\n") << Place(QPoint(1, 2)) << none
-        << none << none << QColor(Qt::white);
+        << QByteArray("PowerSource=1,2\nFontColor=FFFFFF\n") << Place(QPoint(1, 2)) << none << none
+        << none << QColor(Qt::white);
 }
 
 void tst_SkinPositionFile::complete()
@@ -113,14 +113,14 @@ void tst_SkinPositionFile::incomplete_data()
                                   << "line 2 is blank";
     QTest::newRow("a blank last line") << QByteArray("FontColor=0\r\n\r\n") << "line 2 is blank";
     QTest::newRow("no key") << QByteArray("FontColor=0\r\n=1,2\r\n") << "line 2 has no key";
-    QTest::newRow("a value without ,") << QByteArray("BatteryStatus=12\r\nFontColor=0\r\n")
-                                       << "line 1: BatteryStatus";
-    QTest::newRow("a known key without =") << QByteArray("FontColor=0\r\nBatteryTime\r\n")
-                                           << "line 2: BatteryTime";
+    QTest::newRow("a value without ,")
+        << QByteArray("BatteryStatus=12\r\nFontColor=0\r\n") << "line 1: BatteryStatus";
+    QTest::newRow("a known key without =")
+        << QByteArray("FontColor=0\r\nBatteryTime\r\n") << "line 2: BatteryTime";
     QTest::newRow("a coordinate that is no number")
         << QByteArray("ProgressBar=10,abc\r\nFontColor=0\r\n") << "line 1: ProgressBar";
-    QTest::newRow("an empty coordinate") << QByteArray("PowerSource=,5\r\nFontColor=0\r\n")
-                                         << "line 1: PowerSource";
+    QTest::newRow("an empty coordinate")
+        << QByteArray("PowerSource=,5\r\nFontColor=0\r\n") << "line 1: PowerSource";
     QTest::newRow("bad hex") << QByteArray("FontColor=FFFFFG\r\n") << "line 1: FontColor";
     QTest::newRow("a bad FontColor before a good one")
         << QByteArray("FontColor=\r\nFontColor=FFFFFF\r\n") << "line 1: FontColor";
