@@ -3,9 +3,11 @@
 
 #include "app/main_FORM.h"
 #include "skins/SkinFolderList.h"
+#include "skins/skinSelect_FORM.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QtTest>
 
 // The skins that ship with the program apply, and every label lies on their face. Each
@@ -77,6 +79,15 @@ void tst_shippedSkins::shipped()
     labelsOnFace(form);
     form.bar_PCT->resize(form.barBase_PCT->width() * 3 / 4, form.bar_PCT->height());
     render(form, name);
+
+    skinSelect_FORM *chooser = form.skinSelectForm();
+    const QList<QListWidgetItem *> items = chooser->skinList_LST->findItems(name, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    chooser->skinList_LST->setCurrentItem(items.first());
+    QCOMPARE(chooser->facePreview_PCT->size(), form.base_PCT->size());
+    QVERIFY(!chooser->bar_PCT->pixmap().isNull());
+    chooser->grab().save(QStringLiteral(TOVARIN_BINARY_DIR "/renders/chooser-") + name +
+                         QStringLiteral(".png"));
 }
 
 QTEST_MAIN(tst_shippedSkins)
