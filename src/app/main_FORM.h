@@ -142,7 +142,8 @@ public:
     void Save_INI();
 
     // ---- Skins (skins/main_FORM_skins.cpp) ----
-    void SetObjectPosition(const QString &pictureFilePath);
+    // Applies a skin when it is complete; false (and one log line) leaves the widget as it was.
+    bool SetObjectPosition(const QString &pictureFilePath);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
