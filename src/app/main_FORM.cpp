@@ -127,6 +127,7 @@ void main_FORM::layoutControls()
         makeAutoSizeLabel(base_PCT, "powerSource_LBL", QStringLiteral("調査中"), 1170, 120, 540, 180);
     QPalette black = powerSource_LBL->palette();
     black.setColor(QPalette::WindowText, Qt::black);
+    black.setColor(QPalette::Text, Qt::black);
     powerSource_LBL->setPalette(black);
     batteryLifePercent_LBL = makeAutoSizeLabel(base_PCT, "batteryLifePercent_LBL",
                                                QStringLiteral("調査中"), 840, 840, 540, 180);
