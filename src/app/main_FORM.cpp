@@ -137,6 +137,10 @@ void main_FORM::layoutControls()
     batteryTime_LBL = makeAutoSizeLabel(base_PCT, "batteryTime_LBL", QStringLiteral("--:--:--"),
                                         1170, 600, 600, 180);
 
+    // The scale's right end sits on the frame's right edge, whatever width the font gives it.
+    barPercente100_LBL->move(barBase_PCT->geometry().right() + 1 - barPercente100_LBL->width(),
+                             barPercente100_LBL->y());
+
     // Front to back: the picture boxes, then the mask over every other label.
     const QList<QWidget *> frontToBack = {bar_PCT,           barBase_PCT,          mask_LBL,
                                           barPercente100_LBL, barPercente0_LBL,    batteryTimeCAP_LBL,
