@@ -105,13 +105,24 @@ void main_FORM::Save_INI()
     QSaveFile file(IniFile);
     // errorString() is "Unknown error" when the device gives no reason; never empty.
     QString failure;
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a short write (a full disk) shows here instead of being lost in
+    // the flush at commit, which would rename a cut file over the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         failure = file.errorString();
-    } else if (file.write(bytes) != bytes.size()) {
-        failure = file.errorString();
-        file.cancelWriting();
-    } else if (!file.commit()) {
-        failure = file.errorString();
+    } else {
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0) {
+                failure = file.errorString();
+                break;
+            }
+            done += n;
+        }
+        if (!failure.isEmpty())
+            file.cancelWriting();
+        else if (!file.commit())
+            failure = file.errorString();
     }
     if (!failure.isEmpty())
         DebugOut(QStringLiteral("Save_INI: could not write %1 (%2); the previous file is kept")
