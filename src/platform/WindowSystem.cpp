@@ -31,7 +31,8 @@ xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
 void WindowSystem::setSkipTaskbar(QWidget *window)
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window)
+    // The offscreen platform offers the X11 interface without a connection.
+    if (!x11 || !x11->connection() || !window)
         return;
     xcb_connection_t *c = x11->connection();
     const xcb_window_t id = xcb_window_t(window->winId());
