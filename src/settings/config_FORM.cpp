@@ -68,7 +68,7 @@ config_FORM::config_FORM(main_FORM &owner)
 void config_FORM::layoutControls()
 {
     QFont small = font();
-    small.setPixelSize(12);
+    small.setPixelSize(11);
     setFont(small);
     setFixedSize(px(5670), px(2055));
 

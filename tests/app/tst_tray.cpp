@@ -9,7 +9,8 @@
 #include <QMenu>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 struct Widget {
     FakePowerSource power;
@@ -73,13 +74,14 @@ void tst_tray::tipCutToSixtyFourBytes_data()
     QTest::addColumn<QString>("tip");
     QTest::addColumn<QString>("shown");
     const QString kana = QStringLiteral("あ");
-    QTest::newRow("usual") << QStringLiteral("バッテリー残量：100%") << QStringLiteral("バッテリー残量：100%");
+    QTest::newRow("usual") << QStringLiteral("バッテリー残量：100%")
+                           << QStringLiteral("バッテリー残量：100%");
     QTest::newRow("63 ASCII") << QString(63, QLatin1Char('a')) << QString(63, QLatin1Char('a'));
     // 40 double-byte characters are 80 bytes; 32 fill the 64.
     QTest::newRow("double-byte") << kana.repeated(40) << kana.repeated(32);
     // One byte, then 31 double-byte characters make 63; the 32nd would be split.
-    QTest::newRow("no half character") << QStringLiteral("a") + kana.repeated(40)
-                                       << QStringLiteral("a") + kana.repeated(31);
+    QTest::newRow("no half character")
+        << QStringLiteral("a") + kana.repeated(40) << QStringLiteral("a") + kana.repeated(31);
 }
 
 void tst_tray::tipCutToSixtyFourBytes()
