@@ -22,4 +22,7 @@ struct TrayIconRecord {
     bool setTip(const QString &tip);
     // The tip as the tray reads it: up to the NUL.
     QString tip() const;
+    // The tip as the tray gets it: the field in code page 932 cut to its 64 bytes, read up
+    // to the NUL. A double-byte character that the cut would split is left out whole.
+    QString trayTip() const;
 };

@@ -5,6 +5,8 @@
 class main_FORM;
 class QAction;
 class QCheckBox;
+class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -21,6 +23,23 @@ public:
     // The load reaction, run once right after creation.
     void Form_Load();
     void Call_Configure();
+
+    // ---- Reactions ----
+    void allwaysOnTop_CHK_Click();
+    void samplingTime_TXT_LostFocus();
+    void close_BTN_Click();
+    void defaultBack_BTN_Click();
+    void wallPaper_BTN_Click();
+    // Index 0 right edge, 1 left edge, 2 centre.
+    void windowPositionRL_OPT_Click(int index);
+    // Index 0 top edge, 1 bottom edge, 2 centre.
+    void windowPositionTD_OPT_Click(int index);
+
+    QGroupBox *windowPosition_FRM[2] = {nullptr, nullptr};
+    QGroupBox *samplingTime_FRM = nullptr;
+    QGroupBox *cautionLevel_FRM = nullptr;
+    QGroupBox *etc_FRM = nullptr;
+    QLabel *caption_LBL[9] = {};
 
     QLineEdit *samplingTime_TXT = nullptr;
     QLineEdit *batteryFull_TXT = nullptr;
@@ -42,6 +61,13 @@ public:
     QAction *viewHelp = nullptr;
     QAction *exit_Menu = nullptr;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void layoutControls();
+    void buildMenu();
+
     main_FORM &m_owner;
 };

@@ -1,0 +1,197 @@
+#include "settings/SettingsFile.h"
+
+#include "platform/Cp932Codec.h"
+
+#include <QStringList>
+
+#include <charconv>
+#include <cmath>
+
+namespace
+{
+
+const char *const kKeyNames[SettingsFile::kKeyCount] = {
+    "WindowPositionLeft", "WindowPositionTop", "SamplingTime", "AllwaysOnTop", "BatteryFull",
+    "BatteryMedium",      "BatteryLower",      "BatteryDone",  "BackPicture",  "PomuIP",
+    "PomuPort",           "PomuSender",        "PomuDesc",     "PomuTalk",
+};
+
+// A text converted to a number: plain decimal with "." as the separator, blanks around it
+// allowed. Infinities and NaN are no numbers here.
+std::optional<double> toNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Rounding to an integer the way the settings always have: half to even.
+double roundHalfEven(double value)
+{
+    return std::nearbyint(value);
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = ++i;
+            continue;
+        }
+        ++i;
+    }
+    if (start < size)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+} // namespace
+
+QString SettingsFile::keyName(Key key)
+{
+    return QString::fromLatin1(kKeyNames[key]);
+}
+
+std::optional<SettingsFile::Key> SettingsFile::keyFromName(const QString &name)
+{
+    for (int k = 0; k < kKeyCount; ++k) {
+        if (name == QLatin1String(kKeyNames[k]))
+            return Key(k);
+    }
+    return std::nullopt;
+}
+
+QString SettingsFile::formatPosition(float twips)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, twips);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+std::optional<float> SettingsFile::parsePosition(const QString &text)
+{
+    const std::optional<double> number = toNumber(text);
+    if (!number)
+        return std::nullopt;
+    const float twips = float(*number);
+    // A window is placed in whole pixels of a 32-bit coordinate; anything beyond is no place.
+    if (!std::isfinite(twips) || std::fabs(twips) >= 2147483648.0f)
+        return std::nullopt;
+    return twips;
+}
+
+std::optional<int> SettingsFile::samplingInterval(const QString &text)
+{
+    const std::optional<double> number = toNumber(text);
+    if (!number)
+        return std::nullopt;
+    const double rounded = roundHalfEven(*number);
+    if (rounded < 0 || rounded > 65535)
+        return std::nullopt;
+    return int(rounded);
+}
+
+std::optional<int> SettingsFile::checkBoxValue(const QString &text)
+{
+    const std::optional<double> number = toNumber(text);
+    if (!number)
+        return std::nullopt;
+    const double rounded = roundHalfEven(*number);
+    if (rounded < 0 || rounded > 2)
+        return std::nullopt;
+    return int(rounded);
+}
+
+QByteArray SettingsFile::compose(const Values &v)
+{
+    const QString values[kKeyCount] = {
+        formatPosition(v.windowPositionLeft),
+        formatPosition(v.windowPositionTop),
+        v.samplingTime,
+        QString::number(v.allwaysOnTop),
+        v.batteryFull,
+        v.batteryMedium,
+        v.batteryLower,
+        v.batteryDone,
+        v.backPicture,
+        v.pomuIP,
+        v.pomuPort,
+        v.pomuSender,
+        QString::number(v.pomuDesc),
+        QString::number(v.pomuTalk),
+    };
+    QString text;
+    for (int k = 0; k < kKeyCount; ++k)
+        text += keyName(Key(k)) + QLatin1Char('=') + values[k] + QStringLiteral("\r\n");
+    return Cp932Codec::encode(text);
+}
+
+SettingsFile::Reading SettingsFile::read(const QByteArray &bytes)
+{
+    Reading reading;
+    const QStringList lines = splitLines(Cp932Codec::decode(bytes));
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString &line = lines.at(n);
+        const auto stop = [&] { reading.stoppedAtLine = n + 1; };
+        // A blank line has no key at all.
+        if (line.isEmpty()) {
+            stop();
+            break;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const std::optional<Key> key = keyFromName(eq < 0 ? line : line.left(eq));
+        if (!key)
+            continue;
+        if (eq < 0) {
+            stop();
+            break;
+        }
+        // The value is the rest of the line, "=" included, so that every text the windows
+        // hold reads back as it was written.
+        Entry entry{*key, line.mid(eq + 1)};
+        switch (*key) {
+        case WindowPositionLeft:
+        case WindowPositionTop:
+            if (const auto twips = parsePosition(entry.text)) {
+                entry.number = *twips;
+            } else {
+                stop();
+            }
+            break;
+        case SamplingTime:
+            if (const auto interval = samplingInterval(entry.text)) {
+                entry.number = *interval;
+            } else {
+                entry.applicable = false;
+                reading.entries.append(entry);
+                stop();
+            }
+            break;
+        case AllwaysOnTop:
+        case PomuDesc:
+        case PomuTalk:
+            if (const auto value = checkBoxValue(entry.text)) {
+                entry.number = *value;
+            } else {
+                stop();
+            }
+            break;
+        default:
+            break;
+        }
+        if (reading.stoppedAtLine)
+            break;
+        reading.entries.append(entry);
+    }
+    return reading;
+}

@@ -1,0 +1,174 @@
+#include "support/FakePowerSource.h"
+#include "support/MessageBoxCatcher.h"
+#include "support/ProgramFolderFixture.h"
+
+#include "app/main_FORM.h"
+#include "settings/config_FORM.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+namespace
+{
+
+struct Widget {
+    FakePowerSource power;
+    ProgramFolderFixture dir;
+    main_FORM form{power, dir.path()};
+
+    Widget()
+    {
+        form.endProcess = [] {};
+        form.trayIcon.cbSize = 88;
+        form.trayIcon.uID = 1;
+        form.trayIcon.uFlags = 7;
+        form.trayIcon.uCallbackMessage = 512;
+        form.trayIcon.hIcon = form.windowIcon();
+        form.trayIcon.setTip(QStringLiteral("バッテリー残量：80%"));
+    }
+    QMenu *menu() { return form.configForm()->headerMenu; }
+};
+
+} // namespace
+
+class tst_tray : public QObject
+{
+    Q_OBJECT
+private slots:
+    void iconAndTipAsTheRecordSays();
+    void tipFollowsTheRecord();
+    void tipCutToSixtyFourBytes_data();
+    void tipCutToSixtyFourBytes();
+    void triggerRestoresTheWidget();
+    void contextOpensTheMenu();
+    void otherActivationsDoNothing_data();
+    void otherActivationsDoNothing();
+    void keyHelp();
+    void removedAtShutdown();
+};
+
+void tst_tray::iconAndTipAsTheRecordSays()
+{
+    Widget w;
+    // Offscreen there is no tray: the icon is kept all the same and the program runs on.
+    w.form.trayAdd();
+    QSystemTrayIcon *icon = w.form.notifyIcon();
+    QVERIFY(icon);
+    QVERIFY(icon->isVisible());
+    QVERIFY(!icon->icon().isNull());
+    QCOMPARE(icon->toolTip(), QStringLiteral("バッテリー残量：80%"));
+}
+
+void tst_tray::tipFollowsTheRecord()
+{
+    Widget w;
+    w.form.trayAdd();
+    QVERIFY(w.form.trayIcon.setTip(QStringLiteral("バッテリー残量：不明")));
+    w.form.trayModify();
+    QCOMPARE(w.form.notifyIcon()->toolTip(), QStringLiteral("バッテリー残量：不明"));
+}
+
+void tst_tray::tipCutToSixtyFourBytes_data()
+{
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QString>("shown");
+    const QString kana = QStringLiteral("あ");
+    QTest::newRow("usual") << QStringLiteral("バッテリー残量：100%")
+                           << QStringLiteral("バッテリー残量：100%");
+    QTest::newRow("63 ASCII") << QString(63, QLatin1Char('a')) << QString(63, QLatin1Char('a'));
+    // 40 double-byte characters are 80 bytes; 32 fill the 64.
+    QTest::newRow("double-byte") << kana.repeated(40) << kana.repeated(32);
+    // One byte, then 31 double-byte characters make 63; the 32nd would be split.
+    QTest::newRow("no half character")
+        << QStringLiteral("a") + kana.repeated(40) << QStringLiteral("a") + kana.repeated(31);
+}
+
+void tst_tray::tipCutToSixtyFourBytes()
+{
+    QFETCH(QString, tip);
+    QFETCH(QString, shown);
+    Widget w;
+    w.form.trayIcon.setTip(tip);
+    w.form.trayAdd();
+    QCOMPARE(w.form.notifyIcon()->toolTip(), shown);
+}
+
+void tst_tray::triggerRestoresTheWidget()
+{
+    Widget w;
+    w.form.trayAdd();
+    w.form.show();
+    w.form.showMinimized();
+    w.form.hide();
+    QVERIFY(w.form.isHidden());
+
+    w.form.trayActivated(QSystemTrayIcon::Trigger);
+
+    QVERIFY(w.form.isVisible());
+    QVERIFY(!(w.form.windowState() & Qt::WindowMinimized));
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QCOMPARE(QApplication::focusWidget(), &w.form);
+    QVERIFY(!w.menu()->isVisible());
+}
+
+void tst_tray::contextOpensTheMenu()
+{
+    Widget w;
+    w.form.trayAdd();
+    w.form.trayActivated(QSystemTrayIcon::Context);
+    QVERIFY(w.menu()->isVisible());
+    // The widget stays where it was: hidden.
+    QVERIFY(w.form.isHidden());
+    w.menu()->hide();
+}
+
+void tst_tray::otherActivationsDoNothing_data()
+{
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::newRow("double click") << QSystemTrayIcon::DoubleClick;
+    QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick;
+    QTest::newRow("unknown") << QSystemTrayIcon::Unknown;
+}
+
+void tst_tray::otherActivationsDoNothing()
+{
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    Widget w;
+    w.form.trayAdd();
+    w.form.trayActivated(reason);
+    QVERIFY(w.form.isHidden());
+    QVERIFY(!w.form.hasConfigForm() || !w.menu()->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_tray::keyHelp()
+{
+    Widget w;
+    MessageBoxCatcher box;
+    box.arm();
+    w.form.configForm()->viewHelp->trigger();
+    QVERIFY(box.seen);
+    QCOMPARE(box.objectName, QStringLiteral("keyHelpMessage"));
+    QCOMPARE(box.title, QStringLiteral("トヴァリン - キーヘルプ"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.text, QStringLiteral("左クリック：ウィンドウをタスクトレイへしまう\r\n"
+                                      "CTRL＋左クリック：デバッグウィンドウ表示\r\n"
+                                      "ALT＋右クリック：基本設定\r\n"
+                                      "SHIFT＋左クリック：終了"));
+    // Full-width plus and colon throughout.
+    QVERIFY(!box.text.contains(QLatin1Char('+')));
+    QVERIFY(!box.text.contains(QLatin1Char(':')));
+}
+
+void tst_tray::removedAtShutdown()
+{
+    Widget w;
+    w.form.trayAdd();
+    w.form.Form_Unload();
+    QVERIFY(!w.form.notifyIcon()->isVisible());
+}
+
+QTEST_MAIN(tst_tray)
+#include "tst_tray.moc"
