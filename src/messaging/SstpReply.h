@@ -12,7 +12,8 @@ public:
     // that end it. A reply of fewer than 4 characters is shown as it is.
     static QString statusText(const QByteArray &reply);
 
-    // The header block (up to the first empty line) and its Charset, for the decoder.
+    // The encoding a reply names in its header block (the lines before the first empty
+    // line); code page 932 when it names none, or one it is not known by.
     enum class Charset { Cp932, Utf8 };
     static Charset charset(const QByteArray &reply);
 };
