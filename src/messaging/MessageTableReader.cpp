@@ -2,7 +2,8 @@
 
 #include "platform/Cp932Codec.h"
 
-namespace {
+namespace
+{
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kPlaceholder = QStringLiteral("*BL*");
 } // namespace

@@ -12,7 +12,8 @@
 #include <QSignalBlocker>
 #include <QTcpSocket>
 
-namespace {
+namespace
+{
 
 // A port text is a whole decimal number from 1 to 65535; 0 for anything else.
 quint16 portNumber(const QString &text)
@@ -55,8 +56,9 @@ void Pomu_Engine::SendScript(const QString &script, const QString &option)
     const QString portText = form->pomuPort_TXT->text();
     const quint16 port = portNumber(portText);
     if (port == 0) {
-        fail(form, QStringLiteral("The port \"%1\" is not a whole number from 1 to 65535.")
-                       .arg(portText));
+        fail(
+            form,
+            QStringLiteral("The port \"%1\" is not a whole number from 1 to 65535.").arg(portText));
         return;
     }
 
@@ -66,9 +68,10 @@ void Pomu_Engine::SendScript(const QString &script, const QString &option)
     socket->connectToHost(host, port);
     // An address the socket turns down without starting an attempt raises no event.
     if (m_exchangeOpen && socket->state() == QAbstractSocket::UnconnectedState) {
-        const QString reason = socket->error() == QAbstractSocket::UnknownSocketError
-                                   ? QStringLiteral("The address \"%1\" was not accepted.").arg(host)
-                                   : socket->errorString();
+        const QString reason =
+            socket->error() == QAbstractSocket::UnknownSocketError
+                ? QStringLiteral("The address \"%1\" was not accepted.").arg(host)
+                : socket->errorString();
         fail(form, reason);
     }
 }
@@ -78,9 +81,8 @@ void Pomu_Engine::pomu_WS_Connect()
     if (!m_exchangeOpen)
         return;
     pomuConfig_FORM *form = m_form();
-    const QString request =
-        SstpRequest::build(form->pomuSender_TXT->text(), sstpScript, sstpOption,
-                           checkValue(form->pomuSenderPrint_CHK) != 0);
+    const QString request = SstpRequest::build(form->pomuSender_TXT->text(), sstpScript, sstpOption,
+                                               checkValue(form->pomuSenderPrint_CHK) != 0);
     const QByteArray bytes = Cp932Codec::encode(request);
     // The log shows what went on the wire, so a character the code page lacks shows as "?".
     m_log(QStringLiteral("SSTPメッセージ：\r\n") + Cp932Codec::decode(bytes));

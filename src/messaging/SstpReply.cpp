@@ -4,7 +4,8 @@
 
 #include <QList>
 
-namespace {
+namespace
+{
 
 // Where the line starting at `from` ends (the index of its LF, or the end) and where the
 // next line starts.
@@ -38,9 +39,9 @@ qsizetype afterHeaders(const QByteArray &reply)
 SstpReply::Charset SstpReply::charset(const QByteArray &reply)
 {
     static const QList<QByteArray> utf8Names = {"utf-8", "utf8"};
-    static const QList<QByteArray> sjisNames = {"shift_jis", "shift-jis", "sjis", "x-sjis",
-                                                "ms_kanji", "csshiftjis", "windows-31j", "cp932",
-                                                "ms932"};
+    static const QList<QByteArray> sjisNames = {"shift_jis",   "shift-jis", "sjis",
+                                                "x-sjis",      "ms_kanji",  "csshiftjis",
+                                                "windows-31j", "cp932",     "ms932"};
     qsizetype from = 0;
     while (from < reply.size()) {
         qsizetype next = 0;
@@ -72,8 +73,8 @@ QString SstpReply::statusText(const QByteArray &reply)
             ++nuls;
         bytes.remove(body, nuls);
     }
-    QString text = charset(bytes) == Charset::Utf8 ? QString::fromUtf8(bytes)
-                                                    : Cp932Codec::decode(bytes);
+    QString text =
+        charset(bytes) == Charset::Utf8 ? QString::fromUtf8(bytes) : Cp932Codec::decode(bytes);
     if (text.size() >= 4)
         text.chop(4);
     return text;

@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QTcpSocket>
 
-namespace {
+namespace
+{
 
 template <typename T>
 T *placed(QWidget *parent, const char *name, int leftTw, int topTw, int widthTw, int heightTw)
@@ -27,8 +28,7 @@ T *placed(QWidget *parent, const char *name, int leftTw, int topTw, int widthTw,
 } // namespace
 
 pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_owner(owner)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner)
 {
     setObjectName(QStringLiteral("pomuConfig_FORM"));
     setWindowTitle(QStringLiteral("ポムたんこんとろ～ら～(ぉ"));
@@ -99,10 +99,10 @@ pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     setTabOrder(usePomu_CHK, socketReset_BTN);
     close_BTN->setFocus();
 
-    for (QWidget *field : {static_cast<QWidget *>(pomuAddr_TXT), static_cast<QWidget *>(pomuPort_TXT),
-                           static_cast<QWidget *>(pomuSender_TXT),
-                           static_cast<QWidget *>(pomuSenderPrint_CHK),
-                           static_cast<QWidget *>(usePomu_CHK)})
+    for (QWidget *field :
+         {static_cast<QWidget *>(pomuAddr_TXT), static_cast<QWidget *>(pomuPort_TXT),
+          static_cast<QWidget *>(pomuSender_TXT), static_cast<QWidget *>(pomuSenderPrint_CHK),
+          static_cast<QWidget *>(usePomu_CHK)})
         field->installEventFilter(this);
 
     connect(close_BTN, &QPushButton::clicked, this, &pomuConfig_FORM::close_BTN_Click);

@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <iconv.h>
 
-namespace {
+namespace
+{
 
 const char kReplacementUtf8[] = "\xEF\xBF\xBD"; // U+FFFD
 

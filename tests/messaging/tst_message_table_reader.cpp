@@ -2,7 +2,8 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 // "Key=text" for every slot that holds a text, in key order.
 QStringList stored(const MessageTable &table)
@@ -43,17 +44,24 @@ void tst_MessageTableReader::placeholder_data()
     for (const int percent : {85, 255}) {
         const QString p = QString::number(percent);
         const QByteArray at = " at " + QByteArray::number(percent);
-        QTest::newRow("x*BL*y" + at) << percent << "x*BL*y" << "x" + p + "y" << 1;
-        QTest::newRow("**BL*" + at) << percent << "**BL*" << "*" + p << 1;
+        QTest::newRow("x*BL*y" + at) << percent << "x*BL*y"
+                                     << "x" + p + "y" << 1;
+        QTest::newRow("**BL*" + at) << percent << "**BL*"
+                                    << "*" + p << 1;
         QTest::newRow("*BL*BL*" + at) << percent << "*BL*BL*" << p + "BL*" << 1;
-        QTest::newRow("x*BL" + at) << percent << "x*BL" << "x*BL" << 0;
-        QTest::newRow("*bl*" + at) << percent << "*bl*" << "*bl*" << 0;
+        QTest::newRow("x*BL" + at) << percent << "x*BL"
+                                   << "x*BL" << 0;
+        QTest::newRow("*bl*" + at) << percent << "*bl*"
+                                   << "*bl*" << 0;
         QTest::newRow("*BL* alone" + at) << percent << "*BL*" << p << 1;
         QTest::newRow("*BL**BL*" + at) << percent << "*BL**BL*" << p + p << 2;
-        QTest::newRow("empty" + at) << percent << "" << "" << 0;
+        QTest::newRow("empty" + at) << percent << ""
+                                    << "" << 0;
     }
-    QTest::newRow("full battery") << 100 << "*BL*" << "100" << 1;
-    QTest::newRow("empty battery") << 0 << "残り*BL*%" << "残り0%" << 1;
+    QTest::newRow("full battery") << 100 << "*BL*"
+                                  << "100" << 1;
+    QTest::newRow("empty battery") << 0 << "残り*BL*%"
+                                   << "残り0%" << 1;
 }
 
 void tst_MessageTableReader::placeholder()
@@ -102,15 +110,15 @@ void tst_MessageTableReader::file_data()
     QTest::newRow("case matters") << QByteArray("batteryfew=x\r\n") << QStringList()
                                   << QStringList{readLine("batteryfew", "x"), end};
     QTest::newRow("nothing trimmed")
-        << QByteArray("BatteryFew =x\r\nBatteryMedium= y \r\n")
-        << QStringList{"BatteryMedium= y "}
+        << QByteArray("BatteryFew =x\r\nBatteryMedium= y \r\n") << QStringList{"BatteryMedium= y "}
         << QStringList{readLine("BatteryFew ", "x"), readLine("BatteryMedium", " y "), end};
     QTest::newRow("space before # is no comment")
         << QByteArray(" #BatteryFew=x\r\n") << QStringList()
         << QStringList{readLine(" #BatteryFew", "x"), end};
     // "残" is 8E 63.
     QTest::newRow("placeholder replaced before logging")
-        << QByteArray("BatteryFew=\x8e\x63*BL*\r\n") << QStringList{QStringLiteral("BatteryFew=残85")}
+        << QByteArray("BatteryFew=\x8e\x63*BL*\r\n")
+        << QStringList{QStringLiteral("BatteryFew=残85")}
         << QStringList{readLine("BatteryFew", QStringLiteral("残85")), end};
     QTest::newRow("line without = skipped")
         << QByteArray("BatteryFew=a\r\nno equals here\r\n # neither\r\nBatteryFull=b\r\n")
@@ -120,7 +128,8 @@ void tst_MessageTableReader::file_data()
                        QStringLiteral("SSTP message skipped, no \"=\":  # neither\r\n"),
                        readLine("BatteryFull", "b"), end};
     QTest::newRow("lone LF line ends")
-        << QByteArray("BatteryFew=a\nBatteryFull=b\n") << QStringList{"BatteryFew=a", "BatteryFull=b"}
+        << QByteArray("BatteryFew=a\nBatteryFull=b\n")
+        << QStringList{"BatteryFew=a", "BatteryFull=b"}
         << QStringList{readLine("BatteryFew", "a"), readLine("BatteryFull", "b"), end};
     QTest::newRow("mixed line ends, last line without one")
         << QByteArray("BatteryFew=a\r\nBatteryMedium=m\nBatteryFull=b")
@@ -128,7 +137,8 @@ void tst_MessageTableReader::file_data()
         << QStringList{readLine("BatteryFew", "a"), readLine("BatteryMedium", "m"),
                        readLine("BatteryFull", "b"), end};
     QTest::newRow("no trailing CR in a value")
-        << QByteArray("BatteryFew=a\r\r\nBatteryFull=b\r") << QStringList{"BatteryFew=a", "BatteryFull=b"}
+        << QByteArray("BatteryFew=a\r\r\nBatteryFull=b\r")
+        << QStringList{"BatteryFew=a", "BatteryFull=b"}
         << QStringList{readLine("BatteryFew", "a"), readLine("BatteryFull", "b"), end};
     QTest::newRow("CR-only line is empty")
         << QByteArray("\r\nBatteryFew=a\r\n") << QStringList{"BatteryFew=a"}
@@ -142,18 +152,25 @@ void tst_MessageTableReader::file_data()
                       "BatteryMedium=6\r\nBatteryFull=7\r\nBatteryCharging=8\r\n"
                       "BatteryNone=9\r\nBatteryUnknownNt=10\r\nBatteryUnknownEtc=11\r\n"
                       "InPowerSource=12\r\nOutPowerSource=13\r\n")
-        << QStringList{"InPowerSourceStart=1", "OutPowerSourceStart=2",
-                       "UnknownPowerSourceStart=3", "BatteryEmpty=4", "BatteryFew=5",
-                       "BatteryMedium=6", "BatteryFull=7", "BatteryCharging=8", "BatteryNone=9",
-                       "BatteryUnknownNt=10", "BatteryUnknownEtc=11", "InPowerSource=12",
+        << QStringList{"InPowerSourceStart=1", "OutPowerSourceStart=2", "UnknownPowerSourceStart=3",
+                       "BatteryEmpty=4",       "BatteryFew=5",          "BatteryMedium=6",
+                       "BatteryFull=7",        "BatteryCharging=8",     "BatteryNone=9",
+                       "BatteryUnknownNt=10",  "BatteryUnknownEtc=11",  "InPowerSource=12",
                        "OutPowerSource=13"}
-        << QStringList{readLine("InPowerSourceStart", "1"), readLine("OutPowerSourceStart", "2"),
-                       readLine("UnknownPowerSourceStart", "3"), readLine("BatteryEmpty", "4"),
-                       readLine("BatteryFew", "5"), readLine("BatteryMedium", "6"),
-                       readLine("BatteryFull", "7"), readLine("BatteryCharging", "8"),
-                       readLine("BatteryNone", "9"), readLine("BatteryUnknownNt", "10"),
-                       readLine("BatteryUnknownEtc", "11"), readLine("InPowerSource", "12"),
-                       readLine("OutPowerSource", "13"), end};
+        << QStringList{readLine("InPowerSourceStart", "1"),
+                       readLine("OutPowerSourceStart", "2"),
+                       readLine("UnknownPowerSourceStart", "3"),
+                       readLine("BatteryEmpty", "4"),
+                       readLine("BatteryFew", "5"),
+                       readLine("BatteryMedium", "6"),
+                       readLine("BatteryFull", "7"),
+                       readLine("BatteryCharging", "8"),
+                       readLine("BatteryNone", "9"),
+                       readLine("BatteryUnknownNt", "10"),
+                       readLine("BatteryUnknownEtc", "11"),
+                       readLine("InPowerSource", "12"),
+                       readLine("OutPowerSource", "13"),
+                       end};
 }
 
 void tst_MessageTableReader::file()

@@ -41,10 +41,10 @@ void tst_SstpReply::statusText_data()
     QTest::newRow("unknown Charset: code page 932")
         << QByteArray("SSTP/1.4 200 OK\r\nCharset: EUC-JP\r\nX: " + sjis + "\r\n\r\n")
         << "SSTP/1.4 200 OK\r\nCharset: EUC-JP\r\nX: " + morning;
-    QTest::newRow("NUL after the empty line") << QByteArray("SSTP/1.2 200 OK\r\n\r\n\0", 20)
-                                              << "SSTP/1.2 200 OK";
-    QTest::newRow("bare LF reply with NUL") << QByteArray("SSTP/1.2 200 OK\n\n\0", 18)
-                                            << "SSTP/1.2 200 ";
+    QTest::newRow("NUL after the empty line")
+        << QByteArray("SSTP/1.2 200 OK\r\n\r\n\0", 20) << "SSTP/1.2 200 OK";
+    QTest::newRow("bare LF reply with NUL")
+        << QByteArray("SSTP/1.2 200 OK\n\n\0", 18) << "SSTP/1.2 200 ";
     QTest::newRow("exactly 4 characters") << QByteArray("\r\n\r\n") << "";
     QTest::newRow("4 Japanese characters") << sjis << "";
     QTest::newRow("3 characters shown as they are") << QByteArray("OK!") << "OK!";

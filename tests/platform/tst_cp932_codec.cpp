@@ -26,8 +26,8 @@ void tst_Cp932Codec::roundTrip_data()
     QTest::newRow("script") << QByteArray("\\h\\s0\x82\xa8\x82\xcd\x82\xe6\x82\xa4\\n\\e")
                             << QStringLiteral("\\h\\s0おはよう\\n\\e");
     QTest::newRow("half-width katakana") << QByteArray("\xb1\xb2") << QStringLiteral("ｱｲ");
-    QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QString(QStringLiteral("a") + QChar(0) +
-                                                                  QStringLiteral("b"));
+    QTest::newRow("NUL kept") << QByteArray("a\0b", 3)
+                              << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
 }
 
 void tst_Cp932Codec::roundTrip()
@@ -49,8 +49,8 @@ void tst_Cp932Codec::decode_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     const QString bad(QChar::ReplacementCharacter);
-    QTest::newRow("undefined single byte") << QByteArray("a\xa0z") << QStringLiteral("a") + bad +
-                                                                          QStringLiteral("z");
+    QTest::newRow("undefined single byte")
+        << QByteArray("a\xa0z") << QStringLiteral("a") + bad + QStringLiteral("z");
     QTest::newRow("two undefined bytes") << QByteArray("\xfd\xff") << bad + bad;
     QTest::newRow("lead byte with a bad trail byte")
         << QByteArray("\x81 x") << bad + QStringLiteral(" x");
@@ -73,9 +73,8 @@ void tst_Cp932Codec::encode_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("latin letter") << QStringLiteral("aéz") << QByteArray("a?z");
     QTest::newRow("outside the BMP") << QStringLiteral("x\U0001F600y") << QByteArray("x?y");
-    QTest::newRow("lone surrogate") << QString(QStringLiteral("x") + QChar(0xD800) +
-                                               QStringLiteral("y"))
-                                    << QByteArray("x?y");
+    QTest::newRow("lone surrogate")
+        << QString(QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y")) << QByteArray("x?y");
     QTest::newRow("text after an unmappable character kept")
         << QStringLiteral("é～") << QByteArray("?\x81\x60");
 }
