@@ -109,10 +109,12 @@ pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     connect(socketReset_BTN, &QPushButton::clicked, this, &pomuConfig_FORM::socketReset_BTN_Click);
     connect(usePomu_CHK, &QCheckBox::stateChanged, this, &pomuConfig_FORM::usePomu_CHK_Click);
 
+    // The window is the context of the socket's events, so none reaches the sender while
+    // the window and its socket are being destroyed.
     Pomu_Engine *engine = &m_owner.pomuEngine();
-    connect(pomu_WS, &QTcpSocket::connected, engine, &Pomu_Engine::pomu_WS_Connect);
-    connect(pomu_WS, &QTcpSocket::readyRead, engine, &Pomu_Engine::pomu_WS_DataArrival);
-    connect(pomu_WS, &QTcpSocket::errorOccurred, engine,
+    connect(pomu_WS, &QTcpSocket::connected, this, [engine] { engine->pomu_WS_Connect(); });
+    connect(pomu_WS, &QTcpSocket::readyRead, this, [engine] { engine->pomu_WS_DataArrival(); });
+    connect(pomu_WS, &QTcpSocket::errorOccurred, this,
             [this, engine] { engine->pomu_WS_Error(pomu_WS->errorString()); });
 }
 
