@@ -84,6 +84,10 @@ void tst_PomuConfigForm::window()
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
     QVERIFY(!w->isVisible());
+    // The status caption sizes itself to its text from its place.
+    QCOMPARE(w->Label2->text(), QStringLiteral("Status:"));
+    QCOMPARE(w->Label2->pos(), QPoint(0, px(1560)));
+    QCOMPARE(w->Label2->size(), w->Label2->sizeHint());
     QCOMPARE(w->findChild<QTcpSocket *>(QStringLiteral("pomu_WS")), w->pomu_WS);
 }
 
