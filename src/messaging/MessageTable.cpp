@@ -2,14 +2,19 @@
 
 const QStringList &MessageTable::keys()
 {
-    static const QStringList all = {
-        QStringLiteral("InPowerSourceStart"), QStringLiteral("OutPowerSourceStart"),
-        QStringLiteral("UnknownPowerSourceStart"), QStringLiteral("BatteryEmpty"),
-        QStringLiteral("BatteryFew"), QStringLiteral("BatteryMedium"),
-        QStringLiteral("BatteryFull"), QStringLiteral("BatteryCharging"),
-        QStringLiteral("BatteryNone"), QStringLiteral("BatteryUnknownNt"),
-        QStringLiteral("BatteryUnknownEtc"), QStringLiteral("InPowerSource"),
-        QStringLiteral("OutPowerSource")};
+    static const QStringList all = {QStringLiteral("InPowerSourceStart"),
+                                    QStringLiteral("OutPowerSourceStart"),
+                                    QStringLiteral("UnknownPowerSourceStart"),
+                                    QStringLiteral("BatteryEmpty"),
+                                    QStringLiteral("BatteryFew"),
+                                    QStringLiteral("BatteryMedium"),
+                                    QStringLiteral("BatteryFull"),
+                                    QStringLiteral("BatteryCharging"),
+                                    QStringLiteral("BatteryNone"),
+                                    QStringLiteral("BatteryUnknownNt"),
+                                    QStringLiteral("BatteryUnknownEtc"),
+                                    QStringLiteral("InPowerSource"),
+                                    QStringLiteral("OutPowerSource")};
     return all;
 }
 

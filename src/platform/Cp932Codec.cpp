@@ -5,19 +5,22 @@
 #include <cerrno>
 #include <iconv.h>
 
-namespace {
-
-// One conversion pass with iconv; on an invalid or unmappable sequence the callback
-// writes a substitute and tells how many input bytes to skip.
-template <typename OnInvalid>
-QByteArray convert(const char *to, const char *from, const QByteArray &input, OnInvalid onInvalid)
+namespace
 {
-    QByteArray out;
-    if (input.isEmpty())
-        return out;
+
+const char kReplacementUtf8[] = "\xEF\xBF\xBD"; // U+FFFD
+
+// One conversion pass with iconv. On a sequence without a mapping (or one cut off at the
+// end) the callback writes a substitute and tells how many input bytes to skip, so the
+// rest of the text is always converted. False if iconv has no such conversion at all.
+template <typename OnInvalid>
+bool convert(const char *to, const char *from, const QByteArray &input, QByteArray &out,
+             OnInvalid onInvalid)
+{
+    out.clear();
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return out;
+        return false;
     out.reserve(input.size() * 2);
     char *in = const_cast<char *>(input.constData());
     size_t inLeft = size_t(input.size());
@@ -25,50 +28,63 @@ QByteArray convert(const char *to, const char *from, const QByteArray &input, On
     while (inLeft > 0) {
         char *outPtr = buffer;
         size_t outLeft = sizeof buffer;
-        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, int(outPtr - buffer));
-        if (rc != size_t(-1))
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        const int error = errno;
+        out.append(buffer, outPtr - buffer);
+        if (rc != size_t(-1) || error == E2BIG)
             continue;
-        if (errno == E2BIG)
-            continue;
-        // EILSEQ or EINVAL (a sequence cut off at the end): substitute and skip.
+        // EILSEQ, or EINVAL for a sequence cut off at the end: substitute and skip.
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        size_t skip = onInvalid(out, in, inLeft);
+        const size_t skip = onInvalid(out, inLeft);
         in += skip;
         inLeft -= skip;
     }
-    {
-        char *outPtr = buffer;
-        size_t outLeft = sizeof buffer;
-        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-        out.append(buffer, int(outPtr - buffer));
-    }
+    char *outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, outPtr - buffer);
     iconv_close(cd);
-    return out;
+    return true;
 }
 
 } // namespace
 
 QByteArray Cp932Codec::encode(const QString &text)
 {
-    // Work from UTF-32 so that one unmappable character is exactly four input bytes,
-    // surrogate pairs included.
+    QByteArray out;
+    if (text.isEmpty())
+        return out;
+    // Work from UTF-32 so that one character is exactly four input bytes, surrogate pairs
+    // included (a lone surrogate arrives as U+FFFD and becomes "?" like any other).
     const QList<uint> ucs4 = text.toUcs4();
-    QByteArray input(reinterpret_cast<const char *>(ucs4.constData()),
-                     int(ucs4.size() * sizeof(uint)));
-    return convert("CP932", "UTF-32LE", input, [](QByteArray &out, const char *, size_t left) {
-        out.append('?');
+    const QByteArray input(reinterpret_cast<const char *>(ucs4.constData()),
+                           qsizetype(ucs4.size() * sizeof(uint)));
+    const bool done = convert("CP932", "UTF-32LE", input, out, [](QByteArray &o, size_t left) {
+        o.append('?');
         return left < 4 ? left : size_t(4);
     });
+    if (done)
+        return out;
+    // Without the conversion module only ASCII can be written faithfully.
+    for (const uint c : ucs4)
+        out.append(c < 0x80 ? char(c) : '?');
+    return out;
 }
 
 QString Cp932Codec::decode(const QByteArray &bytes)
 {
-    static const QByteArray replacement = QStringLiteral("\uFFFD").toUtf8();
-    const QByteArray utf8 =
-        convert("UTF-8", "CP932", bytes, [](QByteArray &out, const char *, size_t) {
-            out.append(replacement);
-            return size_t(1);
-        });
-    return QString::fromUtf8(utf8);
+    if (bytes.isEmpty())
+        return QString();
+    QByteArray utf8;
+    const bool done = convert("UTF-8", "CP932", bytes, utf8, [](QByteArray &o, size_t) {
+        o.append(kReplacementUtf8);
+        return size_t(1);
+    });
+    if (done)
+        return QString::fromUtf8(utf8);
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes)
+        text.append(uchar(c) < 0x80 ? QChar(uchar(c)) : QChar(QChar::ReplacementCharacter));
+    return text;
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// What the status line shows for the data an SSTP server sent back.
+class SstpReply
+{
+public:
+    // Decoded by the reply's own "Charset:" header (UTF-8 or Shift_JIS), otherwise as code
+    // page 932; without its last 4 characters, which for a whole reply are the CR LF CR LF
+    // that end it. A reply of fewer than 4 characters is shown as it is.
+    static QString statusText(const QByteArray &reply);
+
+    // The encoding a reply names in its header block (the lines before the first empty
+    // line); code page 932 when it names none, or one it is not known by.
+    enum class Charset { Cp932, Utf8 };
+    static Charset charset(const QByteArray &reply);
+};
