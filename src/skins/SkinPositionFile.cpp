@@ -4,14 +4,17 @@
 
 #include <QStringList>
 
-namespace
-{
+namespace {
+
+// A place on a face picture: X11 coordinates are 16-bit, and the layout adds label sizes to
+// them, which must not overflow an int.
+constexpr int kMaxCoordinate = 32767;
 
 std::optional<int> number(const QString &field)
 {
     bool ok = false;
     const int value = field.trimmed().toInt(&ok, 10);
-    if (!ok)
+    if (!ok || value < -kMaxCoordinate || value > kMaxCoordinate)
         return std::nullopt;
     return value;
 }
@@ -81,7 +84,9 @@ SkinPositionFile::Result SkinPositionFile::read(const QByteArray &bytes)
             const std::optional<QPoint> at = hasValue ? place(value) : std::nullopt;
             if (!at) {
                 result.problem =
-                    where + QStringLiteral(": %1 needs \"x,y\" with two numbers").arg(key);
+                    where +
+                    QStringLiteral(": %1 needs \"x,y\" with two numbers from -32767 to 32767")
+                        .arg(key);
                 return result;
             }
             *target = at;

@@ -30,6 +30,6 @@ public:
     // One to six hex digits read as 0xBBGGRR (red in the lowest byte); nothing when the
     // text is not that.
     static std::optional<QColor> fontColor(const QString &hex);
-    // "x,y" with two whole numbers; further fields are ignored.
+    // "x,y" with two whole numbers from -32767 to 32767; further fields are ignored.
     static std::optional<QPoint> place(const QString &value);
 };

@@ -73,6 +73,9 @@ void tst_SkinPositionFile::complete_data()
     QTest::newRow("a repeated place: the last wins")
         << QByteArray("ProgressBar=1,2\r\nProgressBar=3,4\r\nFontColor=0\r\n") << none << none
         << none << Place(QPoint(3, 4)) << QColor(Qt::black);
+    QTest::newRow("the edges of a window's range")
+        << QByteArray("ProgressBar=-32767,32767\r\nFontColor=0\r\n") << none << none << none
+        << Place(QPoint(-32767, 32767)) << QColor(Qt::black);
     QTest::newRow("the value ends at a second =")
         << QByteArray("BatteryTime=4,5=6,7\r\nFontColor=0\r\n") << none << none
         << Place(QPoint(4, 5)) << none << QColor(Qt::black);
@@ -121,6 +124,11 @@ void tst_SkinPositionFile::incomplete_data()
         << QByteArray("ProgressBar=10,abc\r\nFontColor=0\r\n") << "line 1: ProgressBar";
     QTest::newRow("an empty coordinate")
         << QByteArray("PowerSource=,5\r\nFontColor=0\r\n") << "line 1: PowerSource";
+    // Found by fuzzing: the layout adds the label height to the bar's top, which overflowed.
+    QTest::newRow("a coordinate beyond a window's range")
+        << QByteArray("ProgressBar=10,2147483647\r\nFontColor=0\r\n") << "line 1: ProgressBar";
+    QTest::newRow("a negative coordinate beyond a window's range")
+        << QByteArray("PowerSource=-32768,0\r\nFontColor=0\r\n") << "line 1: PowerSource";
     QTest::newRow("bad hex") << QByteArray("FontColor=FFFFFG\r\n") << "line 1: FontColor";
     QTest::newRow("a bad FontColor before a good one")
         << QByteArray("FontColor=\r\nFontColor=FFFFFF\r\n") << "line 1: FontColor";
