@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString status = SstpReply::statusText(reply);
     // Never longer than the bytes that came (each byte gives at most one character).
     FUZZ_CHECK(status.size() <= reply.size());
+    // A line's worth at most, whatever the server sends.
+    FUZZ_CHECK(status.size() <= SstpReply::kMaxStatusLength + 1);
     // A whole reply (status line, empty line) shows its status line in full.
     if (reply.startsWith("SSTP/1.4 200 OK\r\n\r\n") && reply.size() == 19)
         FUZZ_CHECK(status == QLatin1String("SSTP/1.4 200 OK"));

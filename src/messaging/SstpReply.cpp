@@ -4,8 +4,7 @@
 
 #include <QList>
 
-namespace
-{
+namespace {
 
 // Where the line starting at `from` ends (the index of its LF, or the end) and where the
 // next line starts.
@@ -64,7 +63,10 @@ SstpReply::Charset SstpReply::charset(const QByteArray &reply)
 
 QString SstpReply::statusText(const QByteArray &reply)
 {
-    QByteArray bytes = reply;
+    // A status line shows a line's worth: of a reply of megabytes only the start is shown,
+    // and only that much is decoded.
+    const bool cut = reply.size() > kMaxStatusBytes;
+    QByteArray bytes = cut ? reply.left(kMaxStatusBytes) : reply;
     // Some servers put a NUL after the closing empty line; it is no part of the reply.
     const qsizetype body = afterHeaders(bytes);
     if (body >= 0) {
@@ -75,6 +77,10 @@ QString SstpReply::statusText(const QByteArray &reply)
     }
     QString text =
         charset(bytes) == Charset::Utf8 ? QString::fromUtf8(bytes) : Cp932Codec::decode(bytes);
+    if (cut) {
+        text.truncate(kMaxStatusLength);
+        return text + QChar(0x2026); // "…"
+    }
     if (text.size() >= 4)
         text.chop(4);
     return text;

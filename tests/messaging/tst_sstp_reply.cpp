@@ -51,6 +51,15 @@ void tst_SstpReply::statusText_data()
     QTest::newRow("1 character") << QByteArray("\n") << "\n";
     QTest::newRow("nothing") << QByteArray() << "";
     QTest::newRow("first piece of a reply") << QByteArray("SSTP/1.4 200 OK") << "SSTP/1.4 20";
+    // A server sending megabytes: the status line shows a line's worth of its start.
+    const QByteArray head = "SSTP/1.4 200 OK\r\nX-Data: ";
+    const QByteArray big = head + QByteArray(10 * 1024 * 1024, 'a') + "\r\n\r\n";
+    QTest::newRow("a 10 MB reply shows its start")
+        << big << QString::fromLatin1(big.left(SstpReply::kMaxStatusLength)) + QChar(0x2026);
+    const QByteArray longest = head + QByteArray(SstpReply::kMaxStatusBytes - head.size() - 4, 'a') +
+                               "\r\n\r\n";
+    QTest::newRow("the longest reply shown whole")
+        << longest << QString::fromLatin1(longest.chopped(4));
     QTest::newRow("bad bytes kept as replacement characters")
         << QByteArray("SSTP/1.4 400 \xa0\r\n\r\n") << QStringLiteral("SSTP/1.4 400 \uFFFD");
 }
