@@ -196,8 +196,8 @@ class Desktop:
                     if child[0] <= depth:
                         break
                     # An embedded icon is the client inside trayer's socket window: it carries
-                    # its program's WM_CLASS.
-                    if child[3] and child[4] > 1 and child[5] > 1:
+                    # its program's WM_CLASS (trayer's own helper windows carry none).
+                    if child[3]:
                         icons.append((child[1], Geometry(child[6], child[7], child[4], child[5],
                                                          True)))
         return icons

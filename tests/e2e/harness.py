@@ -11,7 +11,6 @@ import ctypes.util
 import os
 import re
 import select
-import shutil
 import signal
 import subprocess
 import time

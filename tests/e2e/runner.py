@@ -103,7 +103,8 @@ def main(argv=None):
     if args.patterns:
         loader.testNamePatterns = ["*%s*" % p for p in args.patterns]
     suite = loader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
-    tests = list(_flatten(suite))
+    # The harness's own checks first: when they fail, no scenario result means anything.
+    tests = sorted(_flatten(suite), key=lambda t: not t.id().startswith("test_harness."))
     if args.list:
         for test in tests:
             mark = "  (expected to fail)" if test_id(test) in expected_failures.WAITING else ""

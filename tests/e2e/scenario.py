@@ -2,14 +2,11 @@
 the suite's one X session, and the steps a user takes, written once."""
 
 import os
-import re
-import time
 import unittest
 
 from desktop import Desktop, Image
-from harness import HarnessError, stays_false, wait_until
-from program import (DESIGN_PLACE, LOG_TITLE, MESSAGING_TITLE, SETTINGS_TITLE, WIDGET_TITLE,
-                     Program, request_bytes, settings_lines, spoken_script)
+from harness import stays_false, wait_until
+from program import LOG_TITLE, WIDGET_TITLE, Program, request_bytes, settings_lines, spoken_script
 from sstp_server import SstpServer
 from upower import UPowerMock
 

@@ -3,7 +3,7 @@
 import os
 
 from program import BUILTIN_FACE_SIZE, DESIGN_PLACE, settings_bytes, settings_lines
-from scenario import Context, Scenario
+from scenario import Scenario
 from harness import wait_until
 from sstp_server import port_is_free
 

@@ -1,7 +1,5 @@
 """The pointer gestures on the widget and on its tray icon."""
 
-import time
-
 from harness import stays_false, wait_until
 from program import (KEY_HELP_TITLE, LOG_TITLE, MESSAGING_GREETING, MESSAGING_TITLE,
                      SETTINGS_TITLE, settings_bytes, settings_lines)

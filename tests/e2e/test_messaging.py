@@ -4,7 +4,7 @@ servers answer."""
 import time
 
 from harness import wait_until
-from program import HELP_SCRIPTS, LOG_TITLE, MESSAGING_GREETING, MESSAGING_TITLE, request_bytes
+from program import HELP_SCRIPTS, MESSAGING_GREETING, MESSAGING_TITLE
 from scenario import Scenario, px
 import sstp_server
 
@@ -88,7 +88,7 @@ class MessagingWindow(Scenario):
             count += 1
         # The silent server's connection was dropped by the next message.
         silent = [c for c in self.server.connections if c.mode == sstp_server.SILENT]
-        self.assertTrue(silent and silent[0].closed_by_client)
+        self.assertTrue(silent and self.server.wait_closed_by_client(silent[0], 3))
         self.assertTrue(self.program.running())
 
     def test_request_is_logged_as_sent(self):

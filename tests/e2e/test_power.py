@@ -62,3 +62,22 @@ class PowerEvents(Scenario):
         wait_until(lambda: row().differing_pixels(still) > 0, 3,
                    what="the run time to show again after unplugging")
         self.shot("unplugged")
+
+
+class PowerOnAC(Scenario):
+    start_on_battery = False
+
+    def test_start_on_external_power(self):
+        self.write_settings()
+        self.start_program()
+        self.expect_greeting("OutPowerSourceStart", 30)
+        self.shot("on-ac")
+        row = lambda: self.widget_image().crop(*RUN_TIME_ROW)
+        still = row()
+        time.sleep(1.5)
+        self.assertEqual(row().differing_pixels(still), 0, "the run time counts on external power")
+        self.upower.unplug()
+        self.expect_request(1, spoken_script("InPowerSource", 30))
+        wait_until(lambda: row().differing_pixels(still) > 0, 3,
+                   what="the run time to count after unplugging")
+        self.shot("unplugged")
