@@ -109,6 +109,11 @@ def bmp_size(path):
     return width, abs(height)
 
 
+def ere_escape(text):
+    """Text as a POSIX extended regular expression that matches it literally (xdotool's)."""
+    return "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in text)
+
+
 def _parse_tree(text):
     """xwininfo -root -tree output as (depth, id, name, classes, w, h, absx, absy) rows."""
     rows = []
@@ -150,13 +155,13 @@ class Desktop:
 
     def wait_window(self, name, pid=None, timeout=10.0):
         """The one visible window named exactly `name` (of process pid, if given)."""
-        pattern = "^" + re.escape(name) + "$"
+        pattern = "^" + ere_escape(name) + "$"
         found = wait_until(lambda: self.search(name=pattern, pid=pid), timeout,
                            what="a visible window titled %r" % name)
         return found[0]
 
     def window_shown(self, name, pid=None):
-        return bool(self.search(name="^" + re.escape(name) + "$", pid=pid))
+        return bool(self.search(name="^" + ere_escape(name) + "$", pid=pid))
 
     def wait_window_gone(self, name, pid=None, timeout=10.0):
         wait_until(lambda: not self.window_shown(name, pid), timeout,

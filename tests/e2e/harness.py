@@ -120,6 +120,25 @@ class _Xlib:
         lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.lib = lib
 
+    def set_root_colour(self, display, rgb):
+        """A plain desktop colour, so that windows stand out in the screenshots."""
+        lib = self.lib
+        dpy = lib.XOpenDisplay(display.encode())
+        if not dpy:
+            return
+        try:
+            lib.XDefaultRootWindow.restype = ctypes.c_ulong
+            lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            lib.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+            lib.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            lib.XFlush.argtypes = [ctypes.c_void_p]
+            root = lib.XDefaultRootWindow(dpy)
+            lib.XSetWindowBackground(dpy, root, rgb)  # 24-bit TrueColor: the pixel is 0xRRGGBB
+            lib.XClearWindow(dpy, root)
+            lib.XFlush(dpy)
+        finally:
+            lib.XCloseDisplay(dpy)
+
     def selection_owner(self, display, selection):
         dpy = self.lib.XOpenDisplay(display.encode())
         if not dpy:
@@ -242,6 +261,7 @@ class Session:
                 os.close(write_fd)
         self.display = ":" + number
         self.env["DISPLAY"] = self.display
+        self._xlib.set_root_colour(self.display, 0x3A6EA5)
 
     def _start_bus(self, kind):
         socket = os.path.join(self.run_dir, "runtime", kind + "_bus_socket")

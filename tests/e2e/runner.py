@@ -117,6 +117,10 @@ def main(argv=None):
     shutil.rmtree(screenshots, ignore_errors=True)
     os.makedirs(screenshots)
     run_dir = os.path.join(output, time.strftime("run-%Y%m%d-%H%M%S-") + str(os.getpid()))
+    # Earlier runs' folders (logs, program folders) are kept for a while, not for ever.
+    earlier = sorted(d for d in os.listdir(output) if d.startswith("run-"))
+    for old in earlier[:-4]:
+        shutil.rmtree(os.path.join(output, old), ignore_errors=True)
 
     Context.build_dir = os.path.abspath(args.build_dir)
     Context.output_dir = output
