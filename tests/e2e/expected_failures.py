@@ -29,7 +29,7 @@ WAITING = {
     "Gestures.test_plain_click_hides_and_tray_icon_brings_back": TRAY,
     "Gestures.test_alt_click_opens_messaging_window_and_greets": SSTP + ", " + SETTINGS_FILE,
     "Gestures.test_alt_right_click_opens_settings": SETTINGS_WINDOW,
-    "TrayMenu.test_menu_entries": TRAY + ", " + SSTP + ", " + SETTINGS_FILE,
+    "TrayMenu.test_menu_entries": TRAY + ", " + SSTP + ", " + SETTINGS_FILE + "; " + PLACE_BUG,
     "TrayMenu.test_menu_works_while_widget_hidden": TRAY,
     "SettingsFile.test_round_trip_across_sigterm": ", ".join((SETTINGS_FILE, SETTINGS_WINDOW, SSTP)) + "; " + PLACE_BUG,
     "SettingsFile.test_blank_line_ends_the_reading": SETTINGS_FILE + ", " + SSTP,

@@ -9,6 +9,7 @@ one that passes fails the run, so that the list is kept short and true.
 import argparse
 import os
 import shutil
+import signal
 import sys
 import time
 import traceback
@@ -130,6 +131,12 @@ def main(argv=None):
         print("0 passed, 1 failed")
         return 1
 
+    # A runner that is told to stop still stops everything it started.
+    def stop_running(signum, frame):
+        raise KeyboardInterrupt("signal %d" % signum)
+    signal.signal(signal.SIGTERM, stop_running)
+    signal.signal(signal.SIGHUP, stop_running)
+
     started = time.monotonic()
     session = harness.Session(run_dir)
     result = Result(sys.stdout)
@@ -139,6 +146,9 @@ def main(argv=None):
         print("X display %s, run folder %s" % (session.display, run_dir))
         for test in tests:
             test.run(result)
+    except KeyboardInterrupt:
+        print("\ninterrupted")
+        result.failed.append((None, "interrupted"))
     except Exception:
         traceback.print_exc()
         result.failed.append((None, "the harness failed"))

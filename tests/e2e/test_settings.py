@@ -48,7 +48,8 @@ class SettingsFile(Scenario):
         self.start_program()
         g = self.widget_geometry()
         self.assertEqual((g.x, g.y), (430, 210))
-        self.assertIn("_NET_WM_STATE_ABOVE", self.desktop.wm_state(self.widget))
+        wait_until(lambda: "_NET_WM_STATE_ABOVE" in self.desktop.wm_state(self.widget), 3,
+                   what="the restarted widget to stay on top")
         self.expect_request(1, spoken_script("InPowerSourceStart", 30), sender="Tester",
                             show_sender=False)
         self.shot("restarted")
