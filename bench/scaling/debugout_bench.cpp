@@ -29,7 +29,7 @@ QString entry(int i)
     }
 }
 
-void measure(int entries, int timed)
+void measure(int entries, int timed, bool print = true)
 {
     debug_FORM form;
     QElapsedTimer fill;
@@ -60,6 +60,8 @@ void measure(int entries, int timed)
     const double mean = total / 1000.0 / timed;
     const double median = each[each.size() / 2];
     const double p95 = each[std::min(each.size() - 1, each.size() * 95 / 100)];
+    if (!print)
+        return;
     std::printf("DEBUGOUT %d %.3f %.3f %.3f %.3f\n", entries, mean, median, p95, fillSeconds);
     std::fflush(stdout);
 }
@@ -68,7 +70,9 @@ void measure(int entries, int timed)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const int timed = 2000;
+    const int timed = 5000;
+    // First-use costs (fonts, layout caches) are paid here, outside the figures.
+    measure(2000, 2000, false);
     for (int i = 1; i < argc; ++i)
         measure(QString::fromLocal8Bit(argv[i]).toInt(), timed);
     if (argc < 2) {
