@@ -11,7 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace {
+namespace
+{
 QString readCapacity(const QString &path)
 {
     QFile file(path);

@@ -12,12 +12,13 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
-#include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 QString entry(int i)
 {
     switch (i % 4) {
@@ -40,8 +41,7 @@ qint64 threadNs()
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-struct Log
-{
+struct Log {
     int entries = 0;
     std::unique_ptr<debug_FORM> form = std::make_unique<debug_FORM>();
     std::vector<double> each; // CPU microseconds per timed entry
