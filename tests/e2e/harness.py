@@ -1,0 +1,323 @@
+"""The real parts the end-to-end suite runs the program among.
+
+One `Session` per suite run: an X server (Xvfb), a window manager (openbox), an XEmbed tray
+(trayer), a private system bus and a private session bus.  Each scenario adds its own UPower
+mock, SSTP test server and program folder.  Everything lives in the run folder; every process
+is started and stopped by its PID and waited for (PID 1 here does not reap orphans).
+"""
+
+import ctypes
+import ctypes.util
+import os
+import re
+import select
+import signal
+import subprocess
+import time
+
+PYTHON = "/usr/bin/python3"  # Debian's, the one that has python3-dbusmock
+
+
+class HarnessError(Exception):
+    pass
+
+
+def wait_until(condition, timeout=10.0, interval=0.05, what="condition"):
+    """Polls condition() until it returns something true; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TimeoutError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def stays_false(condition, duration, interval=0.05):
+    """True if condition() stays false for the whole duration."""
+    deadline = time.monotonic() + duration
+    while time.monotonic() < deadline:
+        if condition():
+            return False
+        time.sleep(interval)
+    return not condition()
+
+
+def _read_line_from_fd(fd, timeout, what):
+    """Reads one line that a child writes on a pipe (Xvfb -displayfd, dbus --print-address)."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while b"\n" not in data:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise HarnessError("no %s within %.0f s" % (what, timeout))
+        ready, _, _ = select.select([fd], [], [], left)
+        if not ready:
+            continue
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            raise HarnessError("%s: the process closed its pipe early" % what)
+        data += chunk
+    return data.decode().strip()
+
+
+class Process:
+    """A child process with its output in a log file, stopped and reaped by PID."""
+
+    def __init__(self, name, argv, env, log_path, pass_fds=(), cwd=None):
+        self.name = name
+        self.argv = argv
+        self.log_path = log_path
+        self._log = open(log_path, "ab")
+        self.popen = subprocess.Popen(
+            argv, env=env, stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT,
+            pass_fds=pass_fds, cwd=cwd, start_new_session=True)
+        self.pid = self.popen.pid
+
+    def running(self):
+        return self.popen.poll() is None
+
+    def wait(self, timeout):
+        try:
+            return self.popen.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def signal(self, signum):
+        if self.running():
+            os.kill(self.pid, signum)
+
+    def stop(self, timeout=3.0):
+        """SIGTERM, then SIGKILL; always waits, so nothing is left as a zombie."""
+        if self.running():
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            if self.wait(timeout) is None:
+                try:
+                    os.kill(self.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                self.popen.wait()
+        self._log.close()
+        return self.popen.returncode
+
+
+class _Xlib:
+    """Just enough of libX11 (through ctypes) to ask who owns a selection."""
+
+    def __init__(self):
+        name = ctypes.util.find_library("X11") or "libX11.so.6"
+        lib = ctypes.CDLL(name)
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XInternAtom.restype = ctypes.c_ulong
+        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        lib.XGetSelectionOwner.restype = ctypes.c_ulong
+        lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.lib = lib
+
+    def set_root_colour(self, display, rgb):
+        """A plain desktop colour, so that windows stand out in the screenshots."""
+        lib = self.lib
+        dpy = lib.XOpenDisplay(display.encode())
+        if not dpy:
+            return
+        try:
+            lib.XDefaultRootWindow.restype = ctypes.c_ulong
+            lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            lib.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+            lib.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            lib.XFlush.argtypes = [ctypes.c_void_p]
+            root = lib.XDefaultRootWindow(dpy)
+            lib.XSetWindowBackground(dpy, root, rgb)  # 24-bit TrueColor: the pixel is 0xRRGGBB
+            lib.XClearWindow(dpy, root)
+            lib.XFlush(dpy)
+        finally:
+            lib.XCloseDisplay(dpy)
+
+    def selection_owner(self, display, selection):
+        dpy = self.lib.XOpenDisplay(display.encode())
+        if not dpy:
+            return 0
+        try:
+            atom = self.lib.XInternAtom(dpy, selection.encode(), 0)
+            return self.lib.XGetSelectionOwner(dpy, atom)
+        finally:
+            self.lib.XCloseDisplay(dpy)
+
+
+_OPENBOX_RC = "/etc/xdg/openbox/rc.xml"
+
+
+def _openbox_config(path):
+    """openbox's own configuration without its Alt + mouse bindings: with them the window
+    manager takes Alt + clicks on every window, and the widget never sees them."""
+    try:
+        with open(_OPENBOX_RC, encoding="utf-8") as f:
+            rc = f.read()
+        rc = re.sub(r'<mousebind button="A-[^"]*"[^>]*>.*?</mousebind>', "", rc, flags=re.S)
+    except OSError:
+        rc = '<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n'
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(rc)
+
+
+_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>{type}</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow receive_sender="*"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+"""
+
+
+class Session:
+    """Xvfb, openbox, trayer and the two buses, all inside run_dir."""
+
+    SCREEN = (1024, 768)
+
+    def __init__(self, run_dir):
+        self.run_dir = os.path.abspath(run_dir)
+        self.processes = []
+        self.display = None
+        self.env = None
+        self.trayer = None
+        self._xlib = _Xlib()
+
+    # ---- start and stop ----
+    def start(self):
+        os.makedirs(self.run_dir, exist_ok=True)
+        for sub in ("runtime", "cache", "config", "home", "logs"):
+            os.makedirs(os.path.join(self.run_dir, sub), exist_ok=True)
+        os.chmod(os.path.join(self.run_dir, "runtime"), 0o700)
+        self.env = self._base_env()
+        try:
+            self._start_x()
+            self._start_buses()
+            self._start_openbox()
+            self._start_trayer()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def stop(self):
+        for process in reversed(self.processes):
+            process.stop()
+        self.processes = []
+
+    def log_path(self, name):
+        return os.path.join(self.run_dir, "logs", name + ".log")
+
+    def spawn(self, name, argv, env=None, pass_fds=(), cwd=None):
+        process = Process(name, argv, env or self.env, self.log_path(name), pass_fds, cwd)
+        self.processes.append(process)
+        return process
+
+    def forget(self, process):
+        if process in self.processes:
+            self.processes.remove(process)
+
+    def _base_env(self):
+        env = {
+            "PATH": "/usr/local/bin:/usr/bin:/bin",
+            "HOME": os.path.join(self.run_dir, "home"),
+            "XDG_RUNTIME_DIR": os.path.join(self.run_dir, "runtime"),
+            "XDG_CACHE_HOME": os.path.join(self.run_dir, "cache"),
+            "XDG_CONFIG_HOME": os.path.join(self.run_dir, "config"),
+            "XDG_DATA_HOME": os.path.join(self.run_dir, "home", ".local", "share"),
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "TZ": os.environ.get("TZ", "UTC"),
+        }
+        # Nothing of the caller's desktop may leak in: no Wayland, no real buses, no platform
+        # plugin or theme chosen for the caller's own session.
+        return env
+
+    def _start_x(self):
+        read_fd, write_fd = os.pipe()
+        try:
+            self.spawn("Xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                "%dx%dx24" % self.SCREEN, "-nolisten", "tcp", "-noreset"],
+                       pass_fds=(write_fd,))
+            os.close(write_fd)
+            write_fd = None
+            number = _read_line_from_fd(read_fd, 15, "display number from Xvfb")
+        finally:
+            os.close(read_fd)
+            if write_fd is not None:
+                os.close(write_fd)
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
+        self._xlib.set_root_colour(self.display, 0x3A6EA5)
+
+    def _start_bus(self, kind):
+        socket = os.path.join(self.run_dir, "runtime", kind + "_bus_socket")
+        if len(socket) > 100:
+            raise HarnessError("run folder path too long for a unix socket: " + socket)
+        config = os.path.join(self.run_dir, kind + "-bus.conf")
+        with open(config, "w") as f:
+            f.write(_BUS_CONFIG.format(type=kind, socket=socket))
+        read_fd, write_fd = os.pipe()
+        try:
+            self.spawn("dbus-" + kind, ["dbus-daemon", "--config-file=" + config, "--nofork",
+                                        "--nopidfile", "--print-address=%d" % write_fd],
+                       pass_fds=(write_fd,))
+            os.close(write_fd)
+            write_fd = None
+            return _read_line_from_fd(read_fd, 10, "address of the %s bus" % kind)
+        finally:
+            os.close(read_fd)
+            if write_fd is not None:
+                os.close(write_fd)
+
+    def _start_buses(self):
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._start_bus("system")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus("session")
+
+    def _start_openbox(self):
+        rc = os.path.join(self.run_dir, "openbox-rc.xml")
+        _openbox_config(rc)
+        self.spawn("openbox", ["openbox", "--sm-disable", "--config-file", rc])
+        # openbox announces itself by owning the window-manager selection of screen 0.
+        wait_until(lambda: self._xlib.selection_owner(self.display, "WM_S0"), 10,
+                   what="openbox to manage the screen")
+
+    def _start_trayer(self):
+        self.trayer = self.spawn("trayer", [
+            "trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+            "--height", "24", "--heighttype", "pixel", "--SetDockType", "true",
+            "--transparent", "false", "--tint", "0xdddddd"])
+        wait_until(self.tray_owner, 10, what="trayer to own _NET_SYSTEM_TRAY_S0")
+
+    def tray_owner(self):
+        return self._xlib.selection_owner(self.display, "_NET_SYSTEM_TRAY_S0")
+
+    # ---- commands run in the session ----
+    def run(self, argv, check=True, timeout=20, input=None):
+        started = time.monotonic()
+        result = subprocess.run(argv, env=self.env, input=input, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=timeout)
+        # Every command the suite runs, with its time: the first place to look when a step hangs.
+        with open(self.log_path("commands"), "a") as f:
+            f.write("%8.3f s  rc %d  %s\n" % (time.monotonic() - started, result.returncode,
+                                               " ".join(argv)))
+        if check and result.returncode != 0:
+            raise HarnessError("%s failed (%d): %s" % (" ".join(argv), result.returncode,
+                                                       result.stderr.decode(errors="replace")))
+        return result
+
+    def output(self, argv, check=True, timeout=20):
+        return self.run(argv, check=check, timeout=timeout).stdout.decode(errors="replace")

@@ -1,0 +1,167 @@
+"""The base of every scenario: a fresh program folder, UPower mock and SSTP server per test, on
+the suite's one X session, and the steps a user takes, written once."""
+
+import os
+import unittest
+
+from desktop import Desktop, Image
+from harness import stays_false, wait_until
+from program import LOG_TITLE, WIDGET_TITLE, Program, request_bytes, settings_lines, spoken_script
+from sstp_server import SstpServer
+from upower import UPowerMock
+
+
+class Context:
+    """Set once by the runner."""
+    session = None
+    build_dir = None
+    output_dir = None
+    screenshot_dir = None
+
+
+def px(twips):
+    return twips // 15
+
+
+class Scenario(unittest.TestCase):
+    # Scenarios that need an SSTP server on a fixed port say so; the others get a free one.
+    sstp_port = 0
+    start_on_battery = True
+    start_percentage = 30
+
+    def setUp(self):
+        self.session = Context.session
+        self.desktop = Desktop(self.session, Context.screenshot_dir)
+        self.short_name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
+        self.folder = os.path.join(self.session.run_dir, "scenarios", self.short_name)
+        os.makedirs(self.folder, exist_ok=True)
+        self.shots = 0
+        self.upower = UPowerMock(self.session, name=self.short_name + "-upower")
+        self.upower.start(on_battery=self.start_on_battery, percentage=self.start_percentage)
+        self.addCleanup(self.upower.stop)
+        self.server = SstpServer(port=self.sstp_port).start()
+        self.addCleanup(self.server.stop)
+        self.program = Program(self.session, Context.build_dir,
+                               os.path.join(self.folder, "prog"), self.short_name).install()
+        self.program.write_message_table()
+        self.addCleanup(self._tear_down_program)
+
+    def _tear_down_program(self):
+        # Every scenario leaves a picture of how it ended, passed or not.
+        try:
+            self.shot("end")
+        except Exception:
+            pass
+        self.program.stop()
+
+    # ---- steps ----
+    def shot(self, step):
+        self.shots += 1
+        return self.desktop.screenshot(self.short_name, "%02d-%s" % (self.shots, step))
+
+    def write_settings(self, **changes):
+        self.program.write_settings(settings_lines(self.server.port, **changes))
+
+    def start_program(self, timeout=15.0):
+        """Starts the program and waits for the widget on the screen; returns its window."""
+        self.program.start()
+        try:
+            self.widget = self.desktop.wait_window(WIDGET_TITLE, pid=self.program.pid,
+                                                   timeout=timeout)
+        except TimeoutError:
+            raise AssertionError("the widget did not appear; program output:\n" +
+                                 self.program.output())
+        return self.widget
+
+    def widget_geometry(self):
+        return self.desktop.geometry(self.widget)
+
+    def widget_shown(self):
+        return bool(self.desktop.search(name="^%s$" % WIDGET_TITLE, pid=self.program.pid))
+
+    def on_widget(self, x, y):
+        """A point of the widget's face, in screen pixels."""
+        g = self.widget_geometry()
+        return g.x + x, g.y + y
+
+    def click_widget(self, button=1, modifiers=(), at=(12, 10)):
+        # (12, 10) lies on the caption row, away from the bar row, which takes no clicks.
+        x, y = self.on_widget(*at)
+        self.desktop.click(x, y, button=button, modifiers=modifiers)
+
+    def wait_window(self, title, timeout=10.0):
+        return self.desktop.wait_window(title, pid=self.program.pid, timeout=timeout)
+
+    def click_in(self, window, x, y, button=1):
+        """A click at a place of a window's client area, in pixels."""
+        g = self.desktop.geometry(window)
+        self.desktop.click(g.x + x, g.y + y, button=button)
+
+    def double_click_in(self, window, x, y):
+        g = self.desktop.geometry(window)
+        self.desktop.double_click(g.x + x, g.y + y)
+
+    def wait_requests(self, count, timeout=10.0):
+        return self.server.wait_requests(count, timeout)
+
+    def no_request_for(self, already, duration=1.5):
+        """True if no request beyond the first `already` comes within duration."""
+        return stays_false(lambda: len(self.server.requests()) > already, duration)
+
+    def expect_request(self, index, script, **kw):
+        """Waits for request number `index` (from 0) and checks its bytes exactly."""
+        got = self.wait_requests(index + 1)[index]
+        self.assertEqual(got, request_bytes(script, **kw),
+                         "request %d on the wire, as code page 932 text: %s"
+                         % (index, got.decode("cp932", errors="replace")))
+        return got
+
+    def expect_greeting(self, key="InPowerSourceStart", percent=None, **kw):
+        percent = self.start_percentage if percent is None else percent
+        return self.expect_request(0, spoken_script(key, percent), **kw)
+
+    def assert_centred(self, window, tolerance=40):
+        g = self.desktop.geometry(window)
+        sw, sh = self.session.SCREEN
+        cx, cy = g.centre
+        self.assertLessEqual(abs(cx - sw // 2), tolerance, "window %r not centred" % g)
+        self.assertLessEqual(abs(cy - sh // 2), tolerance, "window %r not centred" % g)
+
+    def end_with_shift_click(self):
+        self.click_widget(modifiers=("shift",))
+        return self.program.wait_exit(10)
+
+    def read_log(self):
+        """The log window's text, as a user copies it: Ctrl + left click on the widget, then
+        select all and copy in the log."""
+        self.click_widget(modifiers=("ctrl",))
+        log = self.wait_window(LOG_TITLE)
+        self.desktop.activate(log)
+        self.click_in(log, px(6855) // 2, px(3615) // 2)
+        self.desktop.key("ctrl+a")
+        self.desktop.key("ctrl+c")
+        text = wait_until(lambda: self.desktop.clipboard(), 5, what="the log on the clipboard")
+        return text.replace("\r\n", "\n")
+
+    def widget_image(self):
+        g = self.widget_geometry()
+        return self.desktop.grab().crop(g.x, g.y, g.width, g.height)
+
+    def face_mismatch(self, face_bmp, image=None):
+        """Why the widget does not show the face picture, or None when it does: its size and
+        its four corners (where no label lies) must match."""
+        face = Image.from_bmp(face_bmp)
+        image = image or self.widget_image()
+        if (image.width, image.height) != (face.width, face.height):
+            return "the widget is %dx%d, its face %dx%d" % (image.width, image.height,
+                                                          face.width, face.height)
+        for x, y in ((1, 1), (face.width - 2, 1), (1, face.height - 2),
+                     (face.width - 2, face.height - 2)):
+            if image.pixel(x, y) != face.pixel(x, y):
+                return "widget pixel %d,%d is %r, the face's %r" % (x, y, image.pixel(x, y),
+                                                                    face.pixel(x, y))
+        return None
+
+    def assert_face(self, face_bmp, image=None):
+        mismatch = self.face_mismatch(face_bmp, image)
+        self.assertIsNone(mismatch, mismatch)
