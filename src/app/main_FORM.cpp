@@ -154,6 +154,7 @@ void main_FORM::layoutControls()
 
 void main_FORM::Form_Load()
 {
+    m_settingsUnread = true;
     const QString rule = QStringLiteral("---------------------");
     DebugOut(rule + QStringLiteral("\r\n開始時刻：") + makeTime() + QStringLiteral("\r\n") + rule +
              QStringLiteral("\r\n"));
@@ -180,6 +181,7 @@ void main_FORM::Form_Load()
     BatteryType(0, -1);
 
     Load_INI();
+    m_settingsUnread = false;
 
     mouseDownFlag = 0;
     PowerStatus = 999;
@@ -226,7 +228,13 @@ void main_FORM::Form_Unload()
         return;
     m_unloading = true;
     trayRemove();
-    Save_INI();
+    // On battery, start-up lets pending events run before it reads the settings file: an
+    // unload asked for then (SIGTERM, a log-off) keeps the file as it is.
+    if (m_settingsUnread)
+        DebugOut(QStringLiteral("Form_Unload: ended before the settings were read; %1 is kept\r\n")
+                     .arg(IniFile));
+    else
+        Save_INI();
     WindowSystem::flush();
     endProcess();
 }

@@ -162,4 +162,7 @@ private:
     QPointer<debug_FORM> m_debug;
     QPointer<skinSelect_FORM> m_skinSelect;
     bool m_unloading = false;
+    // True while start-up has not read the settings file yet: the controls then hold only
+    // design values, and an unload must not save them over the user's settings.
+    bool m_settingsUnread = false;
 };
