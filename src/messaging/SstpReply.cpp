@@ -77,11 +77,11 @@ QString SstpReply::statusText(const QByteArray &reply)
     }
     QString text =
         charset(bytes) == Charset::Utf8 ? QString::fromUtf8(bytes) : Cp932Codec::decode(bytes);
-    if (cut) {
-        text.truncate(kMaxStatusLength);
-        return text + QChar(0x2026); // "…"
-    }
-    if (text.size() >= 4)
+    if (!cut && text.size() >= 4)
         text.chop(4);
+    if (cut || text.size() > kMaxStatusLength) {
+        text.truncate(kMaxStatusLength);
+        text += QChar(0x2026); // "…"
+    }
     return text;
 }

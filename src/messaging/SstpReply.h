@@ -10,8 +10,8 @@ public:
     // Decoded by the reply's own "Charset:" header (UTF-8 or Shift_JIS), otherwise as code
     // page 932; without its last 4 characters, which for a whole reply are the CR LF CR LF
     // that end it. A reply of fewer than 4 characters is shown as it is.
-    // A reply longer than kMaxStatusBytes shows its first kMaxStatusLength characters at
-    // most, followed by "…".
+    // A text longer than kMaxStatusLength characters shows its first kMaxStatusLength,
+    // followed by "…"; of a reply longer than kMaxStatusBytes only the start is decoded.
     static QString statusText(const QByteArray &reply);
     static constexpr qsizetype kMaxStatusLength = 512;
     // Enough bytes for kMaxStatusLength characters in either encoding.

@@ -56,10 +56,13 @@ void tst_SstpReply::statusText_data()
     const QByteArray big = head + QByteArray(10 * 1024 * 1024, 'a') + "\r\n\r\n";
     QTest::newRow("a 10 MB reply shows its start")
         << big << QString::fromLatin1(big.left(SstpReply::kMaxStatusLength)) + QChar(0x2026);
-    const QByteArray longest = head + QByteArray(SstpReply::kMaxStatusBytes - head.size() - 4, 'a') +
-                               "\r\n\r\n";
+    const QByteArray longest =
+        head + QByteArray(SstpReply::kMaxStatusLength - head.size(), 'a') + "\r\n\r\n";
     QTest::newRow("the longest reply shown whole")
         << longest << QString::fromLatin1(longest.chopped(4));
+    const QByteArray longer = head + 'a' + longest.mid(head.size());
+    QTest::newRow("one character more is cut")
+        << longer << QString::fromLatin1(longer.left(SstpReply::kMaxStatusLength)) + QChar(0x2026);
     QTest::newRow("bad bytes kept as replacement characters")
         << QByteArray("SSTP/1.4 400 \xa0\r\n\r\n") << QStringLiteral("SSTP/1.4 400 \uFFFD");
 }
