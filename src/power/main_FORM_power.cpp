@@ -30,6 +30,10 @@ void main_FORM::BatteryType(qint16 pomuTalkFlag, qint16 ForciblyFlag)
         battery_TMR.setEnabled(true);
         // Pending events (ticks, tray input, socket events) run here, before the announcement.
         QCoreApplication::processEvents();
+        // A newer change of the source handled meanwhile has been recorded and announced:
+        // this announcement would now be wrong, and would replace the newer one.
+        if (PowerStatus != ac)
+            return;
         break;
     case PowerSourceTransition::Reset:
         battery_TMR.setEnabled(false);
