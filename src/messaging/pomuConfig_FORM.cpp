@@ -38,6 +38,8 @@ pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     QFont face = font();
     face.setPixelSize(11);
     setFont(face);
+    // A tighter gap after the box lets the check boxes' captions fit their places.
+    setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
 
     pomu_WS = new QTcpSocket(this);
     pomu_WS->setObjectName(QStringLiteral("pomu_WS"));
