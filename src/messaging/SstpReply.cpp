@@ -4,8 +4,7 @@
 
 #include <QList>
 
-namespace
-{
+namespace {
 
 // Where the line starting at `from` ends (the index of its LF, or the end) and where the
 // next line starts.

@@ -13,8 +13,7 @@
 #include <QPushButton>
 #include <QTcpSocket>
 
-namespace
-{
+namespace {
 
 template <typename T>
 T *placed(QWidget *parent, const char *name, int leftTw, int topTw, int widthTw, int heightTw)

@@ -4,8 +4,7 @@
 
 #include <QStringList>
 
-namespace
-{
+namespace {
 
 std::optional<int> number(const QString &field)
 {
