@@ -11,8 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace
-{
+namespace {
 QString readCapacity(const QString &path)
 {
     QFile file(path);

@@ -17,8 +17,7 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
+namespace {
 QString entry(int i)
 {
     switch (i % 4) {

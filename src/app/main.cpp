@@ -13,6 +13,12 @@ int main(int argc, char *argv[])
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
+    // The widget is tiny: shared-memory images save nothing on it, while each repaint through
+    // them costs a completion event from the X server, and so one more wake-up a second on
+    // battery, where the run time repaints every second.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Tovarin"));

@@ -111,20 +111,20 @@ void main_FORM::layoutControls()
     barBase_PCT = makePicture(base_PCT, "barBase_PCT", 120, 1050, 2055, 255);
     barBase_PCT->setFrameShape(QFrame::Box);
     mask_LBL = makeLabel(base_PCT, "mask_LBL", QString(), 0, 0, 1095, 855);
-    barPercente100_LBL =
-        makeAutoSizeLabel(base_PCT, "barPercente100_LBL", QStringLiteral("100%"), 1800, 840, 360, 180);
+    barPercente100_LBL = makeAutoSizeLabel(base_PCT, "barPercente100_LBL", QStringLiteral("100%"),
+                                           1800, 840, 360, 180);
     barPercente0_LBL =
         makeAutoSizeLabel(base_PCT, "barPercente0_LBL", QStringLiteral("0%"), 120, 840, 180, 180);
-    batteryTimeCAP_LBL = makeLabel(base_PCT, "batteryTimeCAP_LBL",
-                                   QStringLiteral("駆動時間："), 120, 600, 1005, 180);
+    batteryTimeCAP_LBL = makeLabel(base_PCT, "batteryTimeCAP_LBL", QStringLiteral("駆動時間："),
+                                   120, 600, 1005, 180);
     batteryStatusCAP_LBL =
         makeLabel(base_PCT, "batteryStatusCAP_LBL", QStringLiteral("状況："), 120, 360, 1005, 180);
-    powerSourceCAP_LBL = makeLabel(base_PCT, "powerSourceCAP_LBL",
-                                   QStringLiteral("電源の種類："), 120, 120, 1005, 180);
+    powerSourceCAP_LBL = makeLabel(base_PCT, "powerSourceCAP_LBL", QStringLiteral("電源の種類："),
+                                   120, 120, 1005, 180);
     for (QLabel *caption : {batteryTimeCAP_LBL, batteryStatusCAP_LBL, powerSourceCAP_LBL})
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    powerSource_LBL =
-        makeAutoSizeLabel(base_PCT, "powerSource_LBL", QStringLiteral("調査中"), 1170, 120, 540, 180);
+    powerSource_LBL = makeAutoSizeLabel(base_PCT, "powerSource_LBL", QStringLiteral("調査中"), 1170,
+                                        120, 540, 180);
     QPalette black = powerSource_LBL->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     black.setColor(QPalette::Text, Qt::black);
@@ -132,8 +132,8 @@ void main_FORM::layoutControls()
     batteryLifePercent_LBL = makeAutoSizeLabel(base_PCT, "batteryLifePercent_LBL",
                                                QStringLiteral("調査中"), 840, 840, 540, 180);
     batteryLifePercent_LBL->setAlignment(Qt::AlignCenter);
-    batteryStatus_LBL =
-        makeAutoSizeLabel(base_PCT, "batteryStatus_LBL", QStringLiteral("未調査"), 1170, 360, 540, 180);
+    batteryStatus_LBL = makeAutoSizeLabel(base_PCT, "batteryStatus_LBL", QStringLiteral("未調査"),
+                                          1170, 360, 540, 180);
     batteryTime_LBL = makeAutoSizeLabel(base_PCT, "batteryTime_LBL", QStringLiteral("--:--:--"),
                                         1170, 600, 600, 180);
 
@@ -142,10 +142,18 @@ void main_FORM::layoutControls()
                              barPercente100_LBL->y());
 
     // Front to back: the picture boxes, then the mask over every other label.
-    const QList<QWidget *> frontToBack = {bar_PCT,           barBase_PCT,          mask_LBL,
-                                          barPercente100_LBL, barPercente0_LBL,    batteryTimeCAP_LBL,
-                                          batteryStatusCAP_LBL, powerSourceCAP_LBL, powerSource_LBL,
-                                          batteryLifePercent_LBL, batteryStatus_LBL, batteryTime_LBL};
+    const QList<QWidget *> frontToBack = {bar_PCT,
+                                          barBase_PCT,
+                                          mask_LBL,
+                                          barPercente100_LBL,
+                                          barPercente0_LBL,
+                                          batteryTimeCAP_LBL,
+                                          batteryStatusCAP_LBL,
+                                          powerSourceCAP_LBL,
+                                          powerSource_LBL,
+                                          batteryLifePercent_LBL,
+                                          batteryStatus_LBL,
+                                          batteryTime_LBL};
     for (auto it = frontToBack.crbegin(); it != frontToBack.crend(); ++it)
         (*it)->raise();
 

@@ -39,7 +39,8 @@ QPoint main_FORM::maskPoint(const QMouseEvent *event) const
     // Measured against where the widget was last put rather than against the event's own
     // local position: the window system may not have moved the window yet when the next
     // move event comes, and the grabbed point must stay under the pointer all the same.
-    return event->globalPosition().toPoint() - geometry().topLeft() - mask_LBL->mapTo(this, QPoint());
+    return event->globalPosition().toPoint() - geometry().topLeft() -
+           mask_LBL->mapTo(this, QPoint());
 }
 
 bool main_FORM::eventFilter(QObject *watched, QEvent *event)

@@ -2,8 +2,7 @@
 
 #include "platform/Cp932Codec.h"
 
-namespace
-{
+namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kPlaceholder = QStringLiteral("*BL*");
 } // namespace

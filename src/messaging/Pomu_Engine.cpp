@@ -12,8 +12,7 @@
 #include <QSignalBlocker>
 #include <QTcpSocket>
 
-namespace
-{
+namespace {
 
 // A port text is a whole decimal number from 1 to 65535; 0 for anything else.
 quint16 portNumber(const QString &text)

@@ -13,8 +13,7 @@
 #include <QPushButton>
 #include <QTcpSocket>
 
-namespace
-{
+namespace {
 
 template <typename T>
 T *placed(QWidget *parent, const char *name, int leftTw, int topTw, int widthTw, int heightTw)
@@ -34,10 +33,12 @@ pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     setWindowTitle(QStringLiteral("ポムたんこんとろ～ら～(ぉ"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(px(4590), px(1800));
-    // The captions are laid out for a 12-pixel face.
+    // The captions must fit their places: the same 11-pixel face as the other windows.
     QFont face = font();
-    face.setPixelSize(12);
+    face.setPixelSize(11);
     setFont(face);
+    // A tighter gap after the box lets the check boxes' captions fit their places.
+    setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
 
     pomu_WS = new QTcpSocket(this);
     pomu_WS->setObjectName(QStringLiteral("pomu_WS"));
@@ -89,6 +90,8 @@ pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     pomuStatus_LBL->setLineWidth(1);
     // Server replies are shown as they come, never as markup.
     pomuStatus_LBL->setTextFormat(Qt::PlainText);
+    // A reply of several lines shows its first line whole.
+    pomuStatus_LBL->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     pomuStatus_LBL->setText(QStringLiteral("Ready."));
 
     setTabOrder(close_BTN, pomuAddr_TXT);

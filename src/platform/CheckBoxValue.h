@@ -20,5 +20,7 @@ inline int checkValue(const QCheckBox *box)
 // Setting a value runs the box's reaction (its stateChanged) only when the value changes.
 inline void setCheckValue(QCheckBox *box, int value)
 {
-    box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    box->setCheckState(value == 1   ? Qt::Checked
+                       : value == 2 ? Qt::PartiallyChecked
+                                    : Qt::Unchecked);
 }

@@ -5,8 +5,7 @@
 #include <cerrno>
 #include <iconv.h>
 
-namespace
-{
+namespace {
 
 const char kReplacementUtf8[] = "\xEF\xBF\xBD"; // U+FFFD
 

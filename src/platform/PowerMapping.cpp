@@ -4,8 +4,7 @@
 #include <cmath>
 #include <iterator>
 
-namespace
-{
+namespace {
 
 // ---- The mapping table --------------------------------------------------------------------
 // Every reading the program takes is decided here; the functions below only look rows up.

@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace
-{
+namespace {
 
 // Attribute files are a line of text; 64 bytes is more than any of the ones read here.
 QString readAttribute(const QString &supply, const char *name)

@@ -7,8 +7,7 @@
 #include <QDebug>
 #include <QMetaType>
 
-namespace
-{
+namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.UPower");
 const QString kManagerPath = QStringLiteral("/org/freedesktop/UPower");

@@ -43,8 +43,7 @@ void WindowSystem::setSkipTaskbar(QWidget *window)
 
     // An unmapped window carries the state as a property, which the window manager reads
     // when it maps the window; keep whatever states are already there.
-    xcb_get_property_cookie_t cookie =
-        xcb_get_property(c, 0, id, netWmState, XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, id, netWmState, XCB_ATOM_ATOM, 0, 64);
     xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr);
     std::vector<xcb_atom_t> states;
     if (reply) {

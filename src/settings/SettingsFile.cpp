@@ -7,8 +7,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace
-{
+namespace {
 
 const char *const kKeyNames[SettingsFile::kKeyCount] = {
     "WindowPositionLeft", "WindowPositionTop", "SamplingTime", "AllwaysOnTop", "BatteryFull",

@@ -18,8 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace
-{
+namespace {
 
 template <typename T>
 T *place(QWidget *parent, const char *name, const QString &caption, int leftTw, int topTw,

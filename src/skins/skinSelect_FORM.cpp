@@ -13,8 +13,7 @@
 #include <QListWidget>
 #include <QShortcut>
 
-namespace
-{
+namespace {
 
 constexpr QRect kFacePreviewTw(2040, 720, 2055, 1335);
 

@@ -82,12 +82,14 @@ private slots:
         QTest::addColumn<int>("button");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<QString>("opens");
-        QTest::newRow("ctrl left: log") << int(Qt::LeftButton) << int(Qt::ControlModifier) << "debug_FORM";
+        QTest::newRow("ctrl left: log")
+            << int(Qt::LeftButton) << int(Qt::ControlModifier) << "debug_FORM";
         QTest::newRow("alt left: messaging")
             << int(Qt::LeftButton) << int(Qt::AltModifier) << "pomuConfig_FORM";
         QTest::newRow("alt right: settings")
             << int(Qt::RightButton) << int(Qt::AltModifier) << "config_FORM";
-        QTest::newRow("ctrl right: nothing") << int(Qt::RightButton) << int(Qt::ControlModifier) << "";
+        QTest::newRow("ctrl right: nothing")
+            << int(Qt::RightButton) << int(Qt::ControlModifier) << "";
         QTest::newRow("shift ctrl left: nothing")
             << int(Qt::LeftButton) << int(Qt::ShiftModifier | Qt::ControlModifier) << "";
         QTest::newRow("middle: nothing") << int(Qt::MiddleButton) << 0 << "";
@@ -214,7 +216,8 @@ private slots:
         QCOMPARE(w.form.size(), w.form.base_PCT->size());
         QCOMPARE(w.form.mask_LBL->geometry(), w.form.base_PCT->rect());
         // A press on a caption or value label reaches the mask.
-        for (QLabel *label : {w.form.powerSourceCAP_LBL, w.form.batteryStatus_LBL, w.form.batteryTime_LBL}) {
+        for (QLabel *label :
+             {w.form.powerSourceCAP_LBL, w.form.batteryStatus_LBL, w.form.batteryTime_LBL}) {
             const QPoint inside = label->geometry().center();
             QCOMPARE(w.form.base_PCT->childAt(inside), w.form.mask_LBL);
         }

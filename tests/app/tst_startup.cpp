@@ -21,7 +21,8 @@ private slots:
         FakePowerSource power({1, 1, 85, 1});
         ProgramFolderFixture folder;
         folder.write(QStringLiteral("pomu_sstp.txt"),
-                     Cp932Codec::encode(QStringLiteral("# greeting\r\nOutPowerSourceStart=\\h\\s0*BL*%\\e\r\n")));
+                     Cp932Codec::encode(
+                         QStringLiteral("# greeting\r\nOutPowerSourceStart=\\h\\s0*BL*%\\e\r\n")));
         main_FORM form(power, folder.path());
         form.endProcess = [] {};
         QVERIFY(!form.isVisible());

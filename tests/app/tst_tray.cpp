@@ -9,8 +9,7 @@
 #include <QMenu>
 #include <QTest>
 
-namespace
-{
+namespace {
 
 struct Widget {
     FakePowerSource power;

@@ -219,11 +219,19 @@ class Desktop:
                           what="the program's icon in the tray")
 
     def popup_windows(self, pid):
-        """Visible override-redirect windows of the program: its open popup menus."""
+        """Visible override-redirect windows of the program that are its open menus: not its
+        tray icon (embedded, override-redirect too) and not a tool tip."""
+        icons = {window for window, _ in self.tray_icons()}
         popups = []
         for window in self.search(pid=pid):
+            if window in icons:
+                continue
             out = self.session.output(["xwininfo", "-id", str(window)], check=False)
-            if re.search(r"Override Redirect State:\s+yes", out):
+            if not re.search(r"Override Redirect State:\s+yes", out):
+                continue
+            kind = self.session.output(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"],
+                                       check=False)
+            if "TOOLTIP" not in kind:
                 popups.append(window)
         return popups
 

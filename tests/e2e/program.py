@@ -55,7 +55,9 @@ HELP_SCRIPTS = {
 
 def request_bytes(script, sender="Tovarin", show_sender=True):
     """A request exactly as the program must put it on the wire, in code page 932."""
-    text = "SEND SSTP/1.2\r\nSender: " + sender + "\r\nScript: " + script + "\r\n"
+    # The charset line tells servers that assume UTF-8 how to read the Japanese.
+    text = ("SEND SSTP/1.2\r\nCharset: Shift_JIS\r\nSender: " + sender + "\r\nScript: " + script
+            + "\r\n")
     if not show_sender:
         text += "Option: nodescript\r\n"
     text += "\r\n"

@@ -27,12 +27,13 @@ private slots:
     void textIsTheConcatenationOfEntries_data()
     {
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("banner and lines")
-            << QStringList{QStringLiteral("---------------------\r\n開始時刻：12:00:00\r\n---------------------\r\n"),
-                           QStringLiteral(">SSTP message file Load start.\r\n"),
-                           QStringLiteral("SSTP message read: BatteryFull->\\h\\s0まだ 100\\e\r\n"),
-                           QStringLiteral(">SSTP message file Load successful.\r\n\r\n"),
-                           QStringLiteral("BatteryType:1\r\n")};
+        QTest::newRow("banner and lines") << QStringList{
+            QStringLiteral(
+                "---------------------\r\n開始時刻：12:00:00\r\n---------------------\r\n"),
+            QStringLiteral(">SSTP message file Load start.\r\n"),
+            QStringLiteral("SSTP message read: BatteryFull->\\h\\s0まだ 100\\e\r\n"),
+            QStringLiteral(">SSTP message file Load successful.\r\n\r\n"),
+            QStringLiteral("BatteryType:1\r\n")};
         QTest::newRow("entry without line end joins the next")
             << QStringList{QStringLiteral("a"), QStringLiteral("b\r\n"), QStringLiteral("c")};
         QTest::newRow("spaces, tabs and no-break spaces kept")
@@ -57,7 +58,8 @@ private slots:
     void copiedTextKeepsCrLf()
     {
         debug_FORM form;
-        const QString log = QStringLiteral("SSTPメッセージ：\r\nSEND SSTP/1.2\r\nSender: Tovarin\r\n\r\n");
+        const QString log =
+            QStringLiteral("SSTPメッセージ：\r\nSEND SSTP/1.2\r\nSender: Tovarin\r\n\r\n");
         form.DebugOut(log);
         form.debugLog_TXT->selectAll();
         form.debugLog_TXT->copy();

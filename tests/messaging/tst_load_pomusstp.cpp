@@ -8,8 +8,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-namespace
-{
+namespace {
 
 // A battery that reports one percent more at every reading.
 class RisingPowerSource : public PowerSource

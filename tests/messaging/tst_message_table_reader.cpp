@@ -2,8 +2,7 @@
 
 #include <QtTest>
 
-namespace
-{
+namespace {
 
 // "Key=text" for every slot that holds a text, in key order.
 QStringList stored(const MessageTable &table)

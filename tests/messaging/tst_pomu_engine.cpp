@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-namespace
-{
+namespace {
 
 const QString kConnecting = QStringLiteral("Now connecting...");
 

@@ -9,8 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-namespace
-{
+namespace {
 
 // Help scripts as the window speaks them.
 QString help(const QString &control)

@@ -9,8 +9,7 @@
 Q_DECLARE_METATYPE(UPowerValues)
 Q_DECLARE_METATYPE(SysfsValues)
 
-namespace
-{
+namespace {
 
 // UPower's DisplayDevice Types and States.
 constexpr quint32 kLinePower = 1, kBattery = 2, kUps = 3, kMouse = 5;

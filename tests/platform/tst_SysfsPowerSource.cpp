@@ -8,8 +8,7 @@
 
 #include "support/PowerReadingsPrinting.h"
 
-namespace
-{
+namespace {
 
 using Files = QList<QPair<QString, QByteArray>>;
 

@@ -6,8 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace
-{
+namespace {
 
 constexpr int kTimeoutMs = 10000;
 constexpr quint32 kBattery = 2, kCharging = 1, kDischarging = 2;

@@ -2,8 +2,7 @@
 
 #include <QtTest>
 
-namespace
-{
+namespace {
 const QString kFull = QStringLiteral("まだまだ！");
 const QString kMedium = QStringLiteral("減ったね…");
 const QString kLower = QStringLiteral("もうだめ");

@@ -5,8 +5,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
-namespace
-{
+namespace {
 const QString kFull = QStringLiteral("まだまだ！");
 const QString kMedium = QStringLiteral("減ったね…");
 const QString kLower = QStringLiteral("もうだめ");

@@ -4,8 +4,7 @@
 #include <QLabel>
 #include <QtTest>
 
-namespace
-{
+namespace {
 // Runs fn at the next turn of the event loop.
 template <typename F> void atNextTurn(QObject *context, F fn)
 {

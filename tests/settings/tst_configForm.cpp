@@ -21,8 +21,7 @@
 #include <QTest>
 #include <QWindow>
 
-namespace
-{
+namespace {
 
 struct Widget {
     FakePowerSource power;

@@ -18,8 +18,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
-namespace
-{
+namespace {
 
 // The widget with its settings file in the test's own folder, as start-up leaves it at the
 // moment the settings are read.

@@ -11,8 +11,7 @@
 #include <QRect>
 
 // Writes skin folders into a test's program folder.
-namespace SkinFixture
-{
+namespace SkinFixture {
 
 inline void writePicture(const ProgramFolderFixture &dir, const QString &file, QSize size,
                          QColor color)

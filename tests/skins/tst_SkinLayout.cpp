@@ -4,8 +4,7 @@
 
 using Places = SkinLayout::Places;
 
-namespace
-{
+namespace {
 
 // The widget's built-in places, with every label 12 pixels high.
 SkinLayout::Current builtIn()

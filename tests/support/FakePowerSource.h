@@ -18,9 +18,24 @@ public:
         m_readings = readings;
         emit PowerStatusChanged();
     }
-    void setAcStatus(qint16 value) { auto r = m_readings; r.acStatus = value; set(r); }
-    void setBatteryStatus(qint16 value) { auto r = m_readings; r.batteryStatus = value; set(r); }
-    void setPercent(qint16 value) { auto r = m_readings; r.percent = value; set(r); }
+    void setAcStatus(qint16 value)
+    {
+        auto r = m_readings;
+        r.acStatus = value;
+        set(r);
+    }
+    void setBatteryStatus(qint16 value)
+    {
+        auto r = m_readings;
+        r.batteryStatus = value;
+        set(r);
+    }
+    void setPercent(qint16 value)
+    {
+        auto r = m_readings;
+        r.percent = value;
+        set(r);
+    }
     // Changes a reading without raising the event, as between two samples.
     void setSilently(const PowerReadings &readings) { m_readings = readings; }
 

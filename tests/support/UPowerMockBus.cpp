@@ -8,8 +8,7 @@
 #include <QFile>
 #include <QThread>
 
-namespace
-{
+namespace {
 
 const QString kUPower = QStringLiteral("org.freedesktop.UPower");
 const QString kUPowerPath = QStringLiteral("/org/freedesktop/UPower");
