@@ -1,5 +1,4 @@
-#include "FakePowerSource.h"
-#include "ProgramFolderFixture.h"
+#include "WidgetFixture.h"
 #include "app/GestureTable.h"
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
@@ -17,16 +16,8 @@ class TestGestures : public QObject
 {
     Q_OBJECT
 
-    struct Widget {
-        FakePowerSource power;
-        ProgramFolderFixture folder;
-        main_FORM form{power, folder.path()};
-        int ended = 0;
-        Widget()
-        {
-            form.endProcess = [this] { ++ended; };
-            form.Form_Load();
-        }
+    struct Widget : WidgetFixture {
+        Widget() { form.Form_Load(); }
     };
 
     // Sends what a real pointer would: a global position, and the local one measured

@@ -1,6 +1,5 @@
-#include "support/FakePowerSource.h"
 #include "support/MessageBoxCatcher.h"
-#include "support/ProgramFolderFixture.h"
+#include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
 #include "settings/config_FORM.h"
@@ -11,14 +10,9 @@
 
 namespace {
 
-struct Widget {
-    FakePowerSource power;
-    ProgramFolderFixture dir;
-    main_FORM form{power, dir.path()};
-
+struct Widget : WidgetFixture {
     Widget()
     {
-        form.endProcess = [] {};
         form.trayIcon.cbSize = 88;
         form.trayIcon.uID = 1;
         form.trayIcon.uFlags = 7;

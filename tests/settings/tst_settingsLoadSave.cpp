@@ -1,5 +1,4 @@
-#include "support/FakePowerSource.h"
-#include "support/ProgramFolderFixture.h"
+#include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
@@ -22,16 +21,8 @@ namespace {
 
 // The widget with its settings file in the test's own folder, as start-up leaves it at the
 // moment the settings are read.
-struct Widget {
-    FakePowerSource power;
-    ProgramFolderFixture dir;
-    main_FORM form{power, dir.path()};
-
-    Widget()
-    {
-        form.endProcess = [] {};
-        form.IniFile = dir.file(QStringLiteral("tovarin.ini"));
-    }
+struct Widget : WidgetFixture {
+    Widget() { form.IniFile = dir.file(QStringLiteral("tovarin.ini")); }
     void load(const QByteArray &bytes)
     {
         dir.write(QStringLiteral("tovarin.ini"), bytes);

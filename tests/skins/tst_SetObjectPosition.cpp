@@ -1,6 +1,5 @@
 #include "skins/SkinFixture.h"
-#include "support/FakePowerSource.h"
-#include "support/ProgramFolderFixture.h"
+#include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
@@ -29,26 +28,23 @@ private slots:
     void incompleteAfterAppliedSkinKeepsThatSkin();
 
 private:
-    FakePowerSource *power = nullptr;
+    WidgetFixture *widget = nullptr;
     ProgramFolderFixture *dir = nullptr;
     main_FORM *form = nullptr;
 };
 
 void tst_SetObjectPosition::init()
 {
-    power = new FakePowerSource;
-    dir = new ProgramFolderFixture;
-    form = new main_FORM(*power, dir->path());
-    form->endProcess = [] {};
+    widget = new WidgetFixture;
+    dir = &widget->dir;
+    form = &widget->form;
     form->skinPath = dir->file(QStringLiteral("skin"));
     form->bakBar_PCT->setPixmap(form->bar_PCT->pixmap());
 }
 
 void tst_SetObjectPosition::cleanup()
 {
-    delete form;
-    delete dir;
-    delete power;
+    delete widget;
 }
 
 void tst_SetObjectPosition::faceSizesTheWindow()

@@ -1,6 +1,5 @@
 #include "skins/SkinFixture.h"
-#include "support/FakePowerSource.h"
-#include "support/ProgramFolderFixture.h"
+#include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
 #include "platform/Twips.h"
@@ -35,26 +34,23 @@ private slots:
 
 private:
     void select(const QString &name);
-    FakePowerSource *power = nullptr;
+    WidgetFixture *widget = nullptr;
     ProgramFolderFixture *dir = nullptr;
     main_FORM *form = nullptr;
 };
 
 void tst_skinSelect_FORM::init()
 {
-    power = new FakePowerSource;
-    dir = new ProgramFolderFixture;
-    form = new main_FORM(*power, dir->path());
-    form->endProcess = [] {};
+    widget = new WidgetFixture;
+    dir = &widget->dir;
+    form = &widget->form;
     form->skinPath = dir->file(QStringLiteral("skin"));
     form->bakBar_PCT->setPixmap(form->bar_PCT->pixmap());
 }
 
 void tst_skinSelect_FORM::cleanup()
 {
-    delete form;
-    delete dir;
-    delete power;
+    delete widget;
 }
 
 void tst_skinSelect_FORM::select(const QString &name)
