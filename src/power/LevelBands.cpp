@@ -1,13 +1,26 @@
 #include "power/LevelBands.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 std::optional<double> LevelBands::threshold(const QString &text)
 {
-    static const QRegularExpression plainDecimal(
-        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
-    if (!plainDecimal.match(text).hasMatch())
+    // A plain decimal: an optional sign, digits, at most one "." and a digit somewhere. Read at
+    // every sampling tick, so scanned by hand rather than through a regular expression.
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    bool digit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digit = true;
+        else if (c == QLatin1Char('.') && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (!digit)
         return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(text, &ok);
