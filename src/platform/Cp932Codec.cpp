@@ -12,14 +12,30 @@ const char kReplacementUtf8[] = "\xEF\xBF\xBD"; // U+FFFD
 // One conversion pass with iconv. On a sequence without a mapping (or one cut off at the
 // end) the callback writes a substitute and tells how many input bytes to skip, so the
 // rest of the text is always converted. False if iconv has no such conversion at all.
+// The two conversions are opened once and kept: opening one loads iconv's module for the code
+// page, and closing the last one unloads it again.
+const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+
+iconv_t toCp932()
+{
+    static const iconv_t cd = iconv_open("CP932", "UTF-32LE");
+    return cd;
+}
+
+iconv_t fromCp932()
+{
+    static const iconv_t cd = iconv_open("UTF-8", "CP932");
+    return cd;
+}
+
 template <typename OnInvalid>
-bool convert(const char *to, const char *from, const QByteArray &input, QByteArray &out,
-             OnInvalid onInvalid)
+bool convert(iconv_t cd, const QByteArray &input, QByteArray &out, OnInvalid onInvalid)
 {
     out.clear();
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (cd == kNoConversion)
         return false;
+    // A kept conversion starts from its initial state each time.
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.reserve(input.size() * 2);
     char *in = const_cast<char *>(input.constData());
     size_t inLeft = size_t(input.size());
@@ -42,7 +58,6 @@ bool convert(const char *to, const char *from, const QByteArray &input, QByteArr
     size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buffer, outPtr - buffer);
-    iconv_close(cd);
     return true;
 }
 
@@ -58,7 +73,7 @@ QByteArray Cp932Codec::encode(const QString &text)
     const QList<uint> ucs4 = text.toUcs4();
     const QByteArray input(reinterpret_cast<const char *>(ucs4.constData()),
                            qsizetype(ucs4.size() * sizeof(uint)));
-    const bool done = convert("CP932", "UTF-32LE", input, out, [](QByteArray &o, size_t left) {
+    const bool done = convert(toCp932(), input, out, [](QByteArray &o, size_t left) {
         o.append('?');
         return left < 4 ? left : size_t(4);
     });
@@ -75,7 +90,7 @@ QString Cp932Codec::decode(const QByteArray &bytes)
     if (bytes.isEmpty())
         return QString();
     QByteArray utf8;
-    const bool done = convert("UTF-8", "CP932", bytes, utf8, [](QByteArray &o, size_t) {
+    const bool done = convert(fromCp932(), bytes, utf8, [](QByteArray &o, size_t) {
         o.append(kReplacementUtf8);
         return size_t(1);
     });
