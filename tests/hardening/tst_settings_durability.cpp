@@ -129,6 +129,17 @@ int logEntries(main_FORM &form, const QString &text)
     return int(form.debugForm()->logText().count(text));
 }
 
+// A save that failed: one log line saying so and nothing else since `before`, and the file
+// on disk still the one given.
+void expectOneFailedSave(main_FORM &form, int before, const QByteArray &file)
+{
+    QCOMPARE(logEntries(form, QStringLiteral("Save_INI: could not write ")), 1);
+    const QString added = form.debugForm()->logText().mid(before);
+    QVERIFY2(added.startsWith(QStringLiteral("Save_INI: could not write ")), qPrintable(added));
+    QCOMPARE(added.count(QStringLiteral("Save_INI")), 1);
+    QCOMPARE(readFile(form.IniFile), file);
+}
+
 } // namespace
 
 class tst_SettingsDurability : public QObject
@@ -301,12 +312,7 @@ void tst_SettingsDurability::readOnlyFolder()
     form.pomuConfigForm()->pomuSender_TXT->setText(kSenderB);
     form.Save_INI();
 
-    QCOMPARE(logEntries(form, QStringLiteral("Save_INI: could not write ")), 1);
-    // That one line and nothing else.
-    const QString added = form.debugForm()->logText().mid(before);
-    QVERIFY2(added.startsWith(QStringLiteral("Save_INI: could not write ")), qPrintable(added));
-    QCOMPARE(added.count(QStringLiteral("Save_INI")), 1);
-    QCOMPARE(readFile(form.IniFile), file);
+    expectOneFailedSave(form, before, file);
     // The program runs on with what the user set.
     QCOMPARE(form.pomuConfigForm()->pomuSender_TXT->text(), kSenderB);
 }
@@ -340,12 +346,7 @@ void tst_SettingsDurability::fullDisk()
     form.pomuConfigForm()->pomuSender_TXT->setText(kSenderB);
     form.Save_INI();
 
-    QCOMPARE(logEntries(form, QStringLiteral("Save_INI: could not write ")), 1);
-    // That one line and nothing else.
-    const QString added = form.debugForm()->logText().mid(before);
-    QVERIFY2(added.startsWith(QStringLiteral("Save_INI: could not write ")), qPrintable(added));
-    QCOMPARE(added.count(QStringLiteral("Save_INI")), 1);
-    QCOMPARE(readFile(ini), file);
+    expectOneFailedSave(form, before, file);
     // Nothing half-written is left beside it.
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("filler"), QStringLiteral("tovarin.ini")}));
