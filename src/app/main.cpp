@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     // A Wayland session does not let a program place its own window; the widget must keep
@@ -12,6 +14,13 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+
+    // Without an X display Qt's plugin aborts the program; say what is missing instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs("tovarin: needs an X display (Xwayland under Wayland); DISPLAY is not set\n",
+                   stderr);
+        return 1;
+    }
 
     // The widget is tiny: shared-memory images save nothing on it, while each repaint through
     // them costs a completion event from the X server, and so one more wake-up a second on

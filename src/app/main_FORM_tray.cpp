@@ -1,4 +1,5 @@
 #include "app/main_FORM.h"
+#include "platform/TrayWatcher.h"
 #include "settings/config_FORM.h"
 
 #include <QCursor>
@@ -14,6 +15,12 @@ void main_FORM::trayAdd()
         m_tray = new QSystemTrayIcon(this);
         m_tray->setObjectName(QStringLiteral("notifyIcon"));
         connect(m_tray, &QSystemTrayIcon::activated, this, &main_FORM::trayActivated);
+        if (m_trayMenu)
+            m_tray->setContextMenu(m_trayMenu);
+    }
+    if (!m_trayWatcher) {
+        m_trayWatcher = new TrayWatcher(this);
+        connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &main_FORM::trayRenew);
     }
     m_tray->setIcon(trayIcon.hIcon);
     m_tray->setToolTip(trayIcon.trayTip());
@@ -32,6 +39,26 @@ void main_FORM::trayModify()
         m_tray->setToolTip(trayIcon.trayTip());
 }
 
+void main_FORM::trayRenew()
+{
+    // Qt settles on a kind of tray (StatusNotifierItem or XEmbed) when it makes the icon:
+    // an icon made again now goes to the tray that just appeared.
+    if (!m_tray || !m_tray->isVisible() || m_unloading)
+        return;
+    delete m_tray;
+    m_tray = nullptr;
+    trayAdd();
+}
+
+void main_FORM::traySetMenu(QMenu *menu)
+{
+    // With its menu the icon offers it to StatusNotifierItem hosts, which ask for it over
+    // D-Bus; on an XEmbed tray Qt opens it itself at the right press.
+    m_trayMenu = menu;
+    if (m_tray)
+        m_tray->setContextMenu(menu);
+}
+
 void main_FORM::trayActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
@@ -39,11 +66,18 @@ void main_FORM::trayActivated(QSystemTrayIcon::ActivationReason reason)
         restoreWidget();
         break;
     case QSystemTrayIcon::Context:
-        configForm()->headerMenu->popup(QCursor::pos());
+        // Before start-up gave the icon its menu nothing else opens it.
+        if (!m_tray || !m_tray->contextMenu())
+            configForm()->headerMenu->popup(QCursor::pos());
         break;
     default:
         break;
     }
+}
+
+bool main_FORM::trayShown() const
+{
+    return m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void main_FORM::restoreWidget()

@@ -215,7 +215,7 @@ bool config_FORM::eventFilter(QObject *watched, QEvent *event)
 void config_FORM::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    WindowSystem::setSkipTaskbar(this);
+    WindowSystem::instance().setSkipTaskbar(this);
 }
 
 void config_FORM::allwaysOnTop_CHK_Click()
@@ -281,7 +281,7 @@ void config_FORM::windowPositionRL_OPT_Click(int index)
     default:
         return;
     }
-    m_owner.move(px(leftTw), m_owner.y());
+    m_owner.move(px(leftTw), WindowSystem::instance().position(&m_owner).y());
 }
 
 void config_FORM::windowPositionTD_OPT_Click(int index)
@@ -302,5 +302,5 @@ void config_FORM::windowPositionTD_OPT_Click(int index)
     default:
         return;
     }
-    m_owner.move(m_owner.x(), px(topTw));
+    m_owner.move(WindowSystem::instance().position(&m_owner).x(), px(topTw));
 }

@@ -2,6 +2,7 @@
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/CheckBoxValue.h"
 #include "platform/Twips.h"
+#include "platform/WindowSystem.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 
@@ -84,8 +85,10 @@ void main_FORM::Save_INI()
     config_FORM *config = configForm();
     pomuConfig_FORM *pomu = pomuConfigForm();
     SettingsFile::Values values;
-    values.windowPositionLeft = float(twips(x()));
-    values.windowPositionTop = float(twips(y()));
+    // Where the window is on the screen, which Qt's record of it need not say.
+    const QPoint place = WindowSystem::instance().position(this);
+    values.windowPositionLeft = float(twips(place.x()));
+    values.windowPositionTop = float(twips(place.y()));
     values.samplingTime = config->samplingTime_TXT->text();
     values.allwaysOnTop = checkValue(config->allwaysOnTop_CHK);
     values.batteryFull = config->batteryFull_TXT->text();
