@@ -119,8 +119,8 @@ public:
     void trayRemove();
     // Hands the record's current tip to the tray (after ToolTipMessage changed it).
     void trayModify();
-    // Makes the icon again, for a tray that started after it (TrayWatcher).
-    void trayRenew();
+    // Makes the icon that start-up asked for once a tray has started (TrayWatcher).
+    void trayLate();
     // The popup menu the icon offers; start-up hands it config_FORM's headerMenu.
     void traySetMenu(QMenu *menu);
     // Whether an icon is in a tray that exists now: without one, nothing could bring a
@@ -168,6 +168,10 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QPointer<QMenu> m_trayMenu;
     TrayWatcher *m_trayWatcher = nullptr;
+    // Between trayAdd and trayRemove.
+    bool m_trayWanted = false;
+    // The icon went to a StatusNotifierItem host rather than to an XEmbed tray.
+    bool m_trayOnBus = false;
     QPointer<config_FORM> m_config;
     QPointer<pomuConfig_FORM> m_pomuConfig;
     QPointer<debug_FORM> m_debug;

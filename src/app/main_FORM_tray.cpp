@@ -9,18 +9,24 @@
 
 void main_FORM::trayAdd()
 {
-    // Where no tray is running yet the icon waits for one; where none ever comes the program
-    // runs on without it.
+    m_trayWanted = true;
+    if (!m_trayWatcher) {
+        m_trayWatcher = new TrayWatcher(this);
+        connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &main_FORM::trayLate);
+    }
     if (!m_tray) {
+        // Where no tray runs yet the icon is made when one starts (trayLate); where none
+        // ever comes the program runs on without it.
+        if (m_trayWatcher->waitsForTray() && !m_trayWatcher->statusNotifierHost() &&
+            !m_trayWatcher->xembedTray())
+            return;
+        // Qt asks the same question when it makes the icon, and keeps its answer.
+        m_trayOnBus = m_trayWatcher->waitsForTray() && m_trayWatcher->statusNotifierHost();
         m_tray = new QSystemTrayIcon(this);
         m_tray->setObjectName(QStringLiteral("notifyIcon"));
         connect(m_tray, &QSystemTrayIcon::activated, this, &main_FORM::trayActivated);
         if (m_trayMenu)
             m_tray->setContextMenu(m_trayMenu);
-    }
-    if (!m_trayWatcher) {
-        m_trayWatcher = new TrayWatcher(this);
-        connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &main_FORM::trayRenew);
     }
     m_tray->setIcon(trayIcon.hIcon);
     m_tray->setToolTip(trayIcon.trayTip());
@@ -29,6 +35,7 @@ void main_FORM::trayAdd()
 
 void main_FORM::trayRemove()
 {
+    m_trayWanted = false;
     if (m_tray)
         m_tray->hide();
 }
@@ -39,15 +46,11 @@ void main_FORM::trayModify()
         m_tray->setToolTip(trayIcon.trayTip());
 }
 
-void main_FORM::trayRenew()
+void main_FORM::trayLate()
 {
-    // Qt settles on a kind of tray (StatusNotifierItem or XEmbed) when it makes the icon:
-    // an icon made again now goes to the tray that just appeared.
-    if (!m_tray || !m_tray->isVisible() || m_unloading)
-        return;
-    delete m_tray;
-    m_tray = nullptr;
-    trayAdd();
+    // Once made, the icon follows its kind of tray through restarts by itself.
+    if (m_trayWanted && !m_tray && !m_unloading)
+        trayAdd();
 }
 
 void main_FORM::traySetMenu(QMenu *menu)
@@ -77,7 +80,11 @@ void main_FORM::trayActivated(QSystemTrayIcon::ActivationReason reason)
 
 bool main_FORM::trayShown() const
 {
-    return m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!m_tray || !m_tray->isVisible())
+        return false;
+    if (!m_trayWatcher->waitsForTray())
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    return m_trayOnBus ? m_trayWatcher->statusNotifierWatcher() : m_trayWatcher->xembedTray();
 }
 
 void main_FORM::restoreWidget()
