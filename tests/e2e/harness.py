@@ -183,6 +183,22 @@ _BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Confi
 """
 
 
+_LXQT_PANEL_CONF = """panels=panel1
+
+[panel1]
+plugins=statusnotifier
+position=Bottom
+desktop=0
+lineCount=1
+panelSize=32
+iconSize=22
+
+[statusnotifier]
+alignment=Left
+type=statusnotifier
+"""
+
+
 class Session:
     """Xvfb, openbox, trayer and the two buses, all inside run_dir."""
 
@@ -296,11 +312,43 @@ class Session:
                    what="openbox to manage the screen")
 
     def _start_trayer(self):
+        self.start_trayer()
+
+    def start_trayer(self):
+        """The XEmbed tray; the session starts one, a scenario may stop it and start it again."""
+        if self.trayer and self.trayer.running():
+            return self.trayer
         self.trayer = self.spawn("trayer", [
             "trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
             "--height", "24", "--heighttype", "pixel", "--SetDockType", "true",
             "--transparent", "false", "--tint", "0xdddddd"])
         wait_until(self.tray_owner, 10, what="trayer to own _NET_SYSTEM_TRAY_S0")
+        return self.trayer
+
+    def stop_trayer(self):
+        if self.trayer:
+            self.trayer.stop()
+            self.forget(self.trayer)
+            self.trayer = None
+        wait_until(lambda: not self.tray_owner(), 10, what="the XEmbed tray to go")
+
+    def start_lxqt_panel(self, name="lxqt-panel"):
+        """lxqt-panel with its status-notifier plugin alone: a StatusNotifierItem host and
+        watcher on the session bus, and no XEmbed tray. Ready once the watcher has a host."""
+        config = os.path.join(self.run_dir, "lxqt-panel.conf")
+        with open(config, "w") as f:
+            f.write(_LXQT_PANEL_CONF)
+        panel = self.spawn(name, ["lxqt-panel", "--configfile", config])
+        wait_until(lambda: self.status_notifier_host(), 15,
+                   what="lxqt-panel's status notifier to register its host")
+        return panel
+
+    def status_notifier_host(self):
+        out = self.output(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                           "--object-path", "/StatusNotifierWatcher", "--method",
+                           "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                           "IsStatusNotifierHostRegistered"], check=False, timeout=5)
+        return "true" in out
 
     def tray_owner(self):
         return self._xlib.selection_owner(self.display, "_NET_SYSTEM_TRAY_S0")
