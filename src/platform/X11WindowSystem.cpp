@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -99,14 +98,10 @@ void X11WindowSystem::sendState(xcb_window_t window, bool add, xcb_atom_t first,
                    reinterpret_cast<const char *>(&event));
 }
 
-void X11WindowSystem::setSkipTaskbar(QWidget *window)
+void X11WindowSystem::writeStates(xcb_window_t id)
 {
-    if (!window || m_netWmState == XCB_ATOM_NONE || m_skipTaskbar == XCB_ATOM_NONE)
-        return;
-    const xcb_window_t id = xcb_window_t(window->winId());
-
-    // An unmapped window carries the state as a property, which the window manager reads
-    // when it maps the window; keep whatever states are already there.
+    // An unmapped window carries its states as a property, which the window manager reads
+    // when it maps the window; keep whatever other states are already there.
     xcb_get_property_reply_t *reply = xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, 0, id, m_netWmState, XCB_ATOM_ATOM, 0, 64),
         nullptr);
@@ -116,13 +111,25 @@ void X11WindowSystem::setSkipTaskbar(QWidget *window)
         states.assign(atoms, atoms + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
         free(reply);
     }
-    for (xcb_atom_t wanted : {m_skipTaskbar, m_skipPager}) {
-        if (std::find(states.begin(), states.end(), wanted) == states.end())
-            states.push_back(wanted);
+    const bool onTop = m_topMost.contains(id);
+    states.erase(std::remove(states.begin(), states.end(), m_above), states.end());
+    std::vector<xcb_atom_t> wanted{m_skipTaskbar, m_skipPager};
+    if (onTop)
+        wanted.push_back(m_above);
+    for (xcb_atom_t state : wanted) {
+        if (std::find(states.begin(), states.end(), state) == states.end())
+            states.push_back(state);
     }
     xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_netWmState, XCB_ATOM_ATOM, 32,
                         uint32_t(states.size()), states.data());
+}
 
+void X11WindowSystem::setSkipTaskbar(QWidget *window)
+{
+    if (!window || m_netWmState == XCB_ATOM_NONE || m_skipTaskbar == XCB_ATOM_NONE)
+        return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    writeStates(id);
     // A mapped window is changed by asking the window manager.
     if (window->isVisible())
         sendState(id, true, m_skipTaskbar, m_skipPager);
@@ -131,19 +138,21 @@ void X11WindowSystem::setSkipTaskbar(QWidget *window)
 
 void X11WindowSystem::setTopMost(QWidget *window, bool onTop)
 {
-    if (!window)
+    if (!window || m_netWmState == XCB_ATOM_NONE)
         return;
-    // Qt keeps the flag for the next time it maps the window; QWidget::setWindowFlag would
-    // destroy and re-create the native window, the QWindow's flag keeps it.
-    window->winId();
-    if (QWindow *handle = window->windowHandle())
-        handle->setFlag(Qt::WindowStaysOnTopHint, onTop);
-    // Qt rewrites the state property with the states it knows of, which leaves out the
-    // skip-taskbar one: ask for the one state change alone and keep the others.
+    // Not through Qt's stay-on-top flag: before it maps a window with that flag, Qt replaces
+    // the state property with the states it knows of, and the skip-taskbar state is lost
+    // (openbox then ignores a later request to add it). The state goes into the property of
+    // an unmapped window and, for a mapped one, to the window manager as one change.
     const xcb_window_t id = xcb_window_t(window->winId());
+    if (onTop)
+        m_topMost.insert(id);
+    else
+        m_topMost.remove(id);
+    writeStates(id);
     if (window->isVisible())
         sendState(id, onTop, m_above, XCB_ATOM_NONE);
-    setSkipTaskbar(window);
+    xcb_flush(m_connection);
 }
 
 QPoint X11WindowSystem::position(const QWidget *window)

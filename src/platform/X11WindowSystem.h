@@ -3,6 +3,7 @@
 #include "platform/WindowSystem.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QSet>
 
 #include <xcb/xcb.h>
 
@@ -26,6 +27,8 @@ private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
     // Asks the window manager to add or remove up to two states of a mapped window.
     void sendState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second);
+    // Puts skip-taskbar, skip-pager and, for a window kept on top, above into its property.
+    void writeStates(xcb_window_t window);
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root = XCB_WINDOW_NONE;
@@ -37,4 +40,6 @@ private:
     xcb_atom_t m_manager = XCB_ATOM_NONE;
     xcb_atom_t m_traySelection = XCB_ATOM_NONE;
     bool m_xwayland = false;
+    // Windows kept on top, for the state property written at every show.
+    QSet<xcb_window_t> m_topMost;
 };

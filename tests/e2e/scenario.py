@@ -55,6 +55,11 @@ class Scenario(unittest.TestCase):
         self.program.stop()
 
     # ---- steps ----
+    def without_xembed_tray(self):
+        """Stops the session's XEmbed tray (trayer) for this test; it runs again after."""
+        self.session.stop_trayer()
+        self.addCleanup(self.session.start_trayer)
+
     def shot(self, step):
         self.shots += 1
         return self.desktop.screenshot(self.short_name, "%02d-%s" % (self.shots, step))

@@ -15,8 +15,7 @@ class WithoutXEmbedTray(Scenario):
 
     def setUp(self):
         super().setUp()
-        self.session.stop_trayer()
-        self.addCleanup(self.session.start_trayer)
+        self.without_xembed_tray()
         self.view = StatusNotifierView(self.session)
         self.addCleanup(self.view.close)
         self.panel = None
