@@ -78,6 +78,14 @@ class Result(unittest.TestResult):
         super().addError(test, err)
         self._bad(test, err)
 
+    def addSubTest(self, test, subtest, err):
+        # A failed sub-test fails its test, which then reports no success of its own; the
+        # first failure is the one reported.
+        super().addSubTest(test, subtest, err)
+        if err is not None and not any(t is test for t, _ in self.failed) and \
+                not any(t is test for t, _, _ in self.waiting):
+            self._bad(test, err)
+
     def addSkip(self, test, reason):
         super().addSkip(test, reason)
         self.skipped_tests.append((test, reason))
