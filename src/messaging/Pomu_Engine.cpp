@@ -3,7 +3,7 @@
 #include "messaging/SstpReply.h"
 #include "messaging/SstpRequest.h"
 #include "messaging/pomuConfig_FORM.h"
-#include "platform/CheckBoxValue.h"
+#include "forms/CheckBoxValue.h"
 #include "platform/Cp932Codec.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
-#include "platform/CheckBoxValue.h"
+#include "forms/CheckBoxValue.h"
 #include "platform/WindowSystem.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"

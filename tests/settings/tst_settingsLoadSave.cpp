@@ -3,7 +3,7 @@
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
-#include "platform/CheckBoxValue.h"
+#include "forms/CheckBoxValue.h"
 #include "platform/Cp932Codec.h"
 #include "settings/config_FORM.h"
 

@@ -2,7 +2,7 @@
 #include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
-#include "platform/Twips.h"
+#include "forms/Twips.h"
 #include "skins/skinSelect_FORM.h"
 
 #include <QDir>
