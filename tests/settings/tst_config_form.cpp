@@ -1,10 +1,9 @@
-#include "support/FakePowerSource.h"
 #include "support/MessageBoxCatcher.h"
-#include "support/ProgramFolderFixture.h"
+#include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
-#include "log/debug_FORM.h"
 #include "forms/CheckBoxValue.h"
+#include "log/debug_FORM.h"
 #include "platform/WindowSystem.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
@@ -23,24 +22,15 @@
 
 namespace {
 
-struct Widget {
-    FakePowerSource power;
-    ProgramFolderFixture dir;
-    main_FORM form{power, dir.path()};
-    bool ended = false;
-
-    Widget()
-    {
-        form.endProcess = [this] { ended = true; };
-        form.IniFile = dir.file(QStringLiteral("tovarin.ini"));
-    }
+struct Widget : WidgetFixture {
+    Widget() { form.IniFile = dir.file(QStringLiteral("tovarin.ini")); }
     config_FORM *config() { return form.configForm(); }
     QByteArray saved() const { return dir.read(QStringLiteral("tovarin.ini")); }
 };
 
 } // namespace
 
-class tst_configForm : public QObject
+class tst_config_form : public QObject
 {
     Q_OBJECT
 private slots:
@@ -62,7 +52,7 @@ private slots:
     void exitEntryEndsTheProgram();
 };
 
-void tst_configForm::optionButtonArrays_data()
+void tst_config_form::optionButtonArrays_data()
 {
     QTest::addColumn<QString>("array");
     QTest::addColumn<QStringList>("captions");
@@ -70,7 +60,7 @@ void tst_configForm::optionButtonArrays_data()
     QTest::newRow("top and bottom") << "windowPositionTD_OPT" << QStringList{"上", "下", "中央"};
 }
 
-void tst_configForm::optionButtonArrays()
+void tst_config_form::optionButtonArrays()
 {
     QFETCH(QString, array);
     QFETCH(QStringList, captions);
@@ -87,7 +77,7 @@ void tst_configForm::optionButtonArrays()
     QCOMPARE(frames.size(), 2);
 }
 
-void tst_configForm::everyControlInsideTheWindow()
+void tst_config_form::everyControlInsideTheWindow()
 {
     Widget w;
     config_FORM *config = w.config();
@@ -103,7 +93,7 @@ void tst_configForm::everyControlInsideTheWindow()
     QCOMPARE(checkValue(config->allwaysOnTop_CHK), 0);
 }
 
-void tst_configForm::windowFrame()
+void tst_config_form::windowFrame()
 {
     Widget w;
     config_FORM *config = w.config();
@@ -115,7 +105,7 @@ void tst_configForm::windowFrame()
     QCOMPARE(config->windowTitle(), QStringLiteral("設定"));
 }
 
-void tst_configForm::tooltips()
+void tst_config_form::tooltips()
 {
     Widget w;
     config_FORM *config = w.config();
@@ -133,7 +123,7 @@ void tst_configForm::tooltips()
              QStringLiteral("常にウィンドウの全面に表示します．"));
 }
 
-void tst_configForm::positionButtons_data()
+void tst_config_form::positionButtons_data()
 {
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<int>("index");
@@ -147,7 +137,7 @@ void tst_configForm::positionButtons_data()
     QTest::newRow("vertical centre") << false << 2 << QPoint(259, 354);
 }
 
-void tst_configForm::positionButtons()
+void tst_config_form::positionButtons()
 {
     QFETCH(bool, horizontal);
     QFETCH(int, index);
@@ -165,7 +155,7 @@ void tst_configForm::positionButtons()
     QVERIFY(w.form.isHidden());
 }
 
-void tst_configForm::samplingTimeGuard_data()
+void tst_config_form::samplingTimeGuard_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");
@@ -183,7 +173,7 @@ void tst_configForm::samplingTimeGuard_data()
                        << "x";
 }
 
-void tst_configForm::samplingTimeGuard()
+void tst_config_form::samplingTimeGuard()
 {
     QFETCH(QString, typed);
     QFETCH(QString, after);
@@ -198,7 +188,7 @@ void tst_configForm::samplingTimeGuard()
     QCOMPARE(box->text(), after);
 }
 
-void tst_configForm::closeButton_data()
+void tst_config_form::closeButton_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("interval");
@@ -211,7 +201,7 @@ void tst_configForm::closeButton_data()
     QTest::newRow("70000 keeps the interval") << "70000" << 500 << true;
 }
 
-void tst_configForm::closeButton()
+void tst_config_form::closeButton()
 {
     QFETCH(QString, text);
     QFETCH(int, interval);
@@ -231,7 +221,7 @@ void tst_configForm::closeButton()
              logged);
 }
 
-void tst_configForm::allwaysOnTopAtTheClick()
+void tst_config_form::allwaysOnTopAtTheClick()
 {
     Widget w;
     QCheckBox *box = w.config()->allwaysOnTop_CHK;
@@ -241,7 +231,7 @@ void tst_configForm::allwaysOnTopAtTheClick()
     QVERIFY(!w.form.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
-void tst_configForm::defaultBack()
+void tst_config_form::defaultBack()
 {
     Widget w;
     w.form.backPicture = QStringLiteral("night");
@@ -262,7 +252,7 @@ void tst_configForm::defaultBack()
     QVERIFY(w.config()->isVisible());
 }
 
-void tst_configForm::wallPaperOpensTheSkinChooser()
+void tst_config_form::wallPaperOpensTheSkinChooser()
 {
     Widget w;
     QVERIFY(!w.form.hasSkinSelectForm());
@@ -271,7 +261,7 @@ void tst_configForm::wallPaperOpensTheSkinChooser()
     QVERIFY(w.form.skinSelectForm()->isVisible());
 }
 
-void tst_configForm::menuEntries()
+void tst_config_form::menuEntries()
 {
     Widget w;
     config_FORM *config = w.config();
@@ -292,7 +282,7 @@ void tst_configForm::menuEntries()
     QCOMPARE(config->pos(), QPoint((800 - config->width()) / 2, (800 - config->height()) / 2));
 }
 
-void tst_configForm::exitEntryEndsTheProgram()
+void tst_config_form::exitEntryEndsTheProgram()
 {
     Widget w;
     w.form.trayIcon.hIcon = w.form.windowIcon();
@@ -303,5 +293,5 @@ void tst_configForm::exitEntryEndsTheProgram()
     QCOMPARE(w.saved().count("\r\n"), 14);
 }
 
-QTEST_MAIN(tst_configForm)
-#include "tst_configForm.moc"
+QTEST_MAIN(tst_config_form)
+#include "tst_config_form.moc"
