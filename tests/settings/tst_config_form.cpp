@@ -50,6 +50,8 @@ private slots:
     void wallPaperOpensTheSkinChooser();
     void menuEntries();
     void exitEntryEndsTheProgram();
+    void asksWithoutAWidget_data();
+    void asksWithoutAWidget();
 };
 
 void tst_config_form::optionButtonArrays_data()
@@ -291,6 +293,68 @@ void tst_config_form::exitEntryEndsTheProgram()
     QVERIFY(w.ended);
     QVERIFY(!w.form.notifyIcon()->isVisible());
     QCOMPARE(w.saved().count("\r\n"), 14);
+}
+
+void tst_config_form::asksWithoutAWidget_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("close box") << "close_BTN"
+                               << QStringList{"saveRequested", "samplingTimeChosen 750"};
+    QTest::newRow("wallpaper") << "wallPaper_BTN" << QStringList{"skinChooserRequested"};
+    QTest::newRow("topmost") << "allwaysOnTop_CHK" << QStringList{"topMostToggled"};
+    QTest::newRow("right edge") << "windowPositionRL_OPT 0"
+                                << QStringList{"horizontalPlaceRequested 0"};
+    QTest::newRow("left edge") << "windowPositionRL_OPT 1"
+                               << QStringList{"horizontalPlaceRequested 1"};
+    QTest::newRow("top edge") << "windowPositionTD_OPT 0"
+                              << QStringList{"verticalPlaceRequested 0"};
+    QTest::newRow("vertical centre")
+        << "windowPositionTD_OPT 2" << QStringList{"verticalPlaceRequested 2"};
+    QTest::newRow("Pomu Configure") << "viewPomuCon" << QStringList{"pomuConfigureChosen"};
+    QTest::newRow("Help") << "viewHelp" << QStringList{"helpRequested"};
+    QTest::newRow("Exit") << "exit_Menu" << QStringList{"exitChosen"};
+}
+
+// The window on its own: each control says what the user asked for, and nothing more.
+void tst_config_form::asksWithoutAWidget()
+{
+    QFETCH(QString, control);
+    QFETCH(QStringList, asked);
+    config_FORM config;
+    config.Form_Load();
+    config.samplingTime_TXT->setText(QStringLiteral("750"));
+    QStringList seen;
+    connect(&config, &config_FORM::saveRequested, this, [&] { seen << "saveRequested"; });
+    connect(&config, &config_FORM::samplingTimeChosen, this,
+            [&](const QString &text) { seen << "samplingTimeChosen " + text; });
+    connect(&config, &config_FORM::defaultFaceRequested, this,
+            [&] { seen << "defaultFaceRequested"; });
+    connect(&config, &config_FORM::skinChooserRequested, this,
+            [&] { seen << "skinChooserRequested"; });
+    connect(&config, &config_FORM::topMostToggled, this, [&] { seen << "topMostToggled"; });
+    connect(&config, &config_FORM::horizontalPlaceRequested, this,
+            [&](int index) { seen << "horizontalPlaceRequested " + QString::number(index); });
+    connect(&config, &config_FORM::verticalPlaceRequested, this,
+            [&](int index) { seen << "verticalPlaceRequested " + QString::number(index); });
+    connect(&config, &config_FORM::pomuConfigureChosen, this,
+            [&] { seen << "pomuConfigureChosen"; });
+    connect(&config, &config_FORM::helpRequested, this, [&] { seen << "helpRequested"; });
+    connect(&config, &config_FORM::exitChosen, this, [&] { seen << "exitChosen"; });
+
+    const QString name = control.section(u' ', 0, 0);
+    if (QAction *action = config.findChild<QAction *>(name)) {
+        action->trigger();
+    } else if (control.contains(u' ')) {
+        const int index = control.section(u' ', 1).toInt();
+        QRadioButton *button = name == QLatin1String("windowPositionRL_OPT")
+                                   ? config.windowPositionRL_OPT[index]
+                                   : config.windowPositionTD_OPT[index];
+        button->click();
+    } else {
+        config.findChild<QAbstractButton *>(name)->click();
+    }
+    QCOMPARE(seen, asked);
 }
 
 QTEST_MAIN(tst_config_form)

@@ -28,6 +28,7 @@ private slots:
     void nothingSelectedDoesNothing();
     void escapeHidesWhereverTheFocusIs();
     void closeBoxDestroysAndNextTouchCreatesAnew();
+    void asksForTheSkinWithoutAWidget();
 
 private:
     void select(const QString &name);
@@ -222,6 +223,26 @@ void tst_skin_select_form::closeBoxDestroysAndNextTouchCreatesAnew()
     QTRY_VERIFY(first.isNull());
     QVERIFY(!form->hasSkinSelectForm());
     QCOMPARE(form->skinSelectForm()->skinList_LST->count(), 1);
+}
+
+// The chooser on its own lists the folder it is given and asks for the skin double-clicked;
+// whether that skin applies is for whoever listens.
+void tst_skin_select_form::asksForTheSkinWithoutAWidget()
+{
+    widget->writeSkin(QStringLiteral("one"), "FontColor=0\r\n");
+    QPixmap builtIn(10, 4);
+    builtIn.fill(Qt::red);
+    skinSelect_FORM chooser;
+    chooser.setPreviewSource(dir->file(QStringLiteral("skin")), builtIn);
+    chooser.Form_Load(dir->file(QStringLiteral("skin")));
+    QSignalSpy chosen(&chooser, &skinSelect_FORM::skinChosen);
+    QCOMPARE(chooser.skinList_LST->count(), 1);
+    chooser.skinList_LST->setCurrentRow(0);
+    QCOMPARE(chooser.bar_PCT->pixmap().cacheKey(), builtIn.cacheKey());
+    chooser.skinList_LST_DblClick();
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("one"));
+    QVERIFY(form->backPicture.isEmpty());
 }
 
 QTEST_MAIN(tst_skin_select_form)
