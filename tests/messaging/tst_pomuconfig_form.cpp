@@ -1,8 +1,8 @@
 #include "ProgramUnderTest.h"
 #include "SstpTestServer.h"
 #include "forms/CheckBoxValue.h"
-#include "platform/Cp932Codec.h"
 #include "forms/Twips.h"
+#include "platform/Cp932Codec.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
