@@ -19,10 +19,9 @@ class debug_FORM;
 class pomuConfig_FORM;
 class skinSelect_FORM;
 
-// The widget: the program's start-up window and the owner of its state. Its routines are
-// defined by subsystem: start-up, gestures and shutdown here in app/, the power display in
-// power/, the message table and messaging window in messaging/, the settings file in
-// settings/, the skins in skins/, the tray in app/main_FORM_tray.cpp.
+// The widget: the program's start-up window and the owner of its state. It creates the other
+// windows (configForm() and the other accessors, in main_FORM.cpp) and makes every connection
+// between them and itself there.
 class main_FORM : public QWidget
 {
     Q_OBJECT
@@ -111,6 +110,9 @@ public:
     void showDebugWindow();
     // Centre a window on the whole screen and show it without waiting for it.
     static void showCentred(QWidget *window);
+    // To an edge or the centre of the screen: across, 0 right, 1 left; down, 0 top, 1 bottom;
+    // 2 the centre.
+    void placeAtEdge(Qt::Orientation orientation, int index);
 
     // ---- Tray (app/main_FORM_tray.cpp) ----
     void trayAdd();
@@ -137,11 +139,13 @@ public:
     void Load_PomuSSTP();
     void ViewPomuConfig();
 
-    // ---- Settings file (settings/main_FORM_settings.cpp) ----
+    // ---- Settings file (app/main_FORM_settings.cpp) ----
     void Load_INI();
     void Save_INI();
+    // The sampling time typed in the settings window, applied when the timer can take it.
+    void applySamplingTime(const QString &text);
 
-    // ---- Skins (skins/main_FORM_skins.cpp) ----
+    // ---- Skins (app/main_FORM_skins.cpp) ----
     // Applies a skin when it is complete; false (and one log line) leaves the widget as it was.
     bool SetObjectPosition(const QString &pictureFilePath);
 

@@ -1,9 +1,9 @@
 #include "messaging/Pomu_Engine.h"
 
+#include "forms/CheckBoxValue.h"
 #include "messaging/SstpReply.h"
 #include "messaging/SstpRequest.h"
 #include "messaging/pomuConfig_FORM.h"
-#include "platform/CheckBoxValue.h"
 #include "platform/Cp932Codec.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "messaging/pomuConfig_FORM.h"
 
 #include "app/main_FORM.h"
+#include "forms/CheckBoxValue.h"
+#include "forms/FormControl.h"
 #include "messaging/Pomu_Engine.h"
-#include "platform/CheckBoxValue.h"
-#include "platform/Twips.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,19 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpSocket>
-
-namespace {
-
-template <typename T>
-T *placed(QWidget *parent, const char *name, int leftTw, int topTw, int widthTw, int heightTw)
-{
-    auto *control = new T(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(px(leftTw), px(topTw), px(widthTw), px(heightTw));
-    return control;
-}
-
-} // namespace
 
 pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner)
@@ -43,49 +30,50 @@ pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     pomu_WS = new QTcpSocket(this);
     pomu_WS->setObjectName(QStringLiteral("pomu_WS"));
 
-    Frame2 = placed<QGroupBox>(this, "Frame2", 0, 0, 4575, 1455);
+    Frame2 = placeControl<QGroupBox>(this, "Frame2", {0, 0, 4575, 1455});
     Frame2->setTitle(QStringLiteral("設定"));
 
     const char *captions[3] = {"アドレス：", "ポート：", "送信者名："};
     const int places[3][4] = {{120, 285, 840, 180}, {3000, 285, 600, 180}, {120, 525, 840, 180}};
     for (int index = 0; index < 3; ++index) {
         const int *p = places[index];
-        QLabel *label = placed<QLabel>(Frame2, "Label1", p[0], p[1], p[2], p[3]);
+        QLabel *label = placeControl<QLabel>(Frame2, "Label1", {p[0], p[1], p[2], p[3]});
         label->setProperty("index", index);
         label->setText(QString::fromUtf8(captions[index]));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         Label1[index] = label;
     }
 
-    pomuAddr_TXT = placed<QLineEdit>(Frame2, "pomuAddr_TXT", 960, 240, 1935, 270);
+    pomuAddr_TXT = placeControl<QLineEdit>(Frame2, "pomuAddr_TXT", {960, 240, 1935, 270});
     pomuAddr_TXT->setText(QStringLiteral("127.0.0.1"));
-    pomuPort_TXT = placed<QLineEdit>(Frame2, "pomuPort_TXT", 3600, 240, 735, 270);
+    pomuPort_TXT = placeControl<QLineEdit>(Frame2, "pomuPort_TXT", {3600, 240, 735, 270});
     pomuPort_TXT->setText(QStringLiteral("9821"));
-    pomuSender_TXT = placed<QLineEdit>(Frame2, "pomuSender_TXT", 960, 480, 1935, 270);
+    pomuSender_TXT = placeControl<QLineEdit>(Frame2, "pomuSender_TXT", {960, 480, 1935, 270});
     pomuSender_TXT->setText(QStringLiteral("Tovarin"));
 
-    pomuSenderPrint_CHK = placed<QCheckBox>(Frame2, "pomuSenderPrint_CHK", 120, 780, 2775, 255);
+    pomuSenderPrint_CHK =
+        placeControl<QCheckBox>(Frame2, "pomuSenderPrint_CHK", {120, 780, 2775, 255});
     pomuSenderPrint_CHK->setText(QStringLiteral("バルーンに送信者名を表示する"));
     pomuSenderPrint_CHK->setChecked(true);
 
-    socketReset_BTN = placed<QPushButton>(Frame2, "socketReset_BTN", 3240, 840, 1215, 255);
+    socketReset_BTN = placeControl<QPushButton>(Frame2, "socketReset_BTN", {3240, 840, 1215, 255});
     socketReset_BTN->setText(QStringLiteral("接続初期化"));
     socketReset_BTN->setEnabled(false);
 
-    usePomu_CHK = placed<QCheckBox>(Frame2, "usePomu_CHK", 120, 1080, 2175, 255);
+    usePomu_CHK = placeControl<QCheckBox>(Frame2, "usePomu_CHK", {120, 1080, 2175, 255});
     usePomu_CHK->setText(QStringLiteral("ポムたんにしゃべらせる"));
     usePomu_CHK->setChecked(true);
 
     // On the window, over the lower right of the frame.
-    close_BTN = placed<QPushButton>(this, "close_BTN", 3240, 1080, 1215, 255);
+    close_BTN = placeControl<QPushButton>(this, "close_BTN", {3240, 1080, 1215, 255});
     close_BTN->setText(QStringLiteral("閉じる"));
     close_BTN->raise();
 
-    Label2 = placed<QLabel>(this, "Label2", 0, 1560, 525, 180);
+    Label2 = placeControl<QLabel>(this, "Label2", {0, 1560, 525, 180});
     Label2->setText(QStringLiteral("Status:"));
     Label2->adjustSize();
 
-    pomuStatus_LBL = placed<QLabel>(this, "pomuStatus_LBL", 600, 1530, 3975, 255);
+    pomuStatus_LBL = placeControl<QLabel>(this, "pomuStatus_LBL", {600, 1530, 3975, 255});
     pomuStatus_LBL->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pomuStatus_LBL->setLineWidth(1);
     // Server replies are shown as they come, never as markup.

@@ -1,5 +1,4 @@
-#include "FakePowerSource.h"
-#include "ProgramFolderFixture.h"
+#include "WidgetFixture.h"
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
 #include "messaging/Pomu_Engine.h"
@@ -18,13 +17,11 @@ class TestStartup : public QObject
 private slots:
     void logShowsTheStartupOrder()
     {
-        FakePowerSource power({1, 1, 85, 1});
-        ProgramFolderFixture folder;
-        folder.write(QStringLiteral("pomu_sstp.txt"),
-                     Cp932Codec::encode(
-                         QStringLiteral("# greeting\r\nOutPowerSourceStart=\\h\\s0*BL*%\\e\r\n")));
-        main_FORM form(power, folder.path());
-        form.endProcess = [] {};
+        WidgetFixture widget({1, 1, 85, 1});
+        widget.dir.write(QStringLiteral("pomu_sstp.txt"),
+                         Cp932Codec::encode(QStringLiteral(
+                             "# greeting\r\nOutPowerSourceStart=\\h\\s0*BL*%\\e\r\n")));
+        main_FORM &form = widget.form;
         QVERIFY(!form.isVisible());
         form.Form_Load();
         QVERIFY(form.isVisible());
@@ -41,10 +38,9 @@ private slots:
 
     void firstStartState()
     {
-        FakePowerSource power({1, 1, 100, 1});
-        ProgramFolderFixture folder;
-        main_FORM form(power, folder.path());
-        form.endProcess = [] {};
+        WidgetFixture widget;
+        const ProgramFolderFixture &folder = widget.dir;
+        main_FORM &form = widget.form;
         form.Form_Load();
         // The design place, 3885 and 1800 twips.
         QCOMPARE(form.pos(), QPoint(259, 120));

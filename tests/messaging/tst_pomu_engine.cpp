@@ -1,6 +1,6 @@
 #include "ProgramUnderTest.h"
 #include "SstpTestServer.h"
-#include "platform/CheckBoxValue.h"
+#include "forms/CheckBoxValue.h"
 #include "platform/Cp932Codec.h"
 
 #include <QCheckBox>

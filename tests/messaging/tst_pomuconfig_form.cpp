@@ -1,8 +1,8 @@
 #include "ProgramUnderTest.h"
 #include "SstpTestServer.h"
-#include "platform/CheckBoxValue.h"
+#include "forms/CheckBoxValue.h"
+#include "forms/Twips.h"
 #include "platform/Cp932Codec.h"
-#include "platform/Twips.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
