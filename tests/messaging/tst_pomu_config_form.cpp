@@ -331,10 +331,14 @@ void tst_PomuConfigForm::viewPomuConfig()
 void tst_PomuConfigForm::closeButtonHides()
 {
     ProgramUnderTest program;
+    program.form.IniFile = program.dir.file(QStringLiteral("tovarin.ini"));
+    program.window->pomuSender_TXT->setText(QStringLiteral("Closed"));
     program.form.showCentred(program.window);
     QVERIFY(program.window->isVisible());
     program.window->close_BTN->click();
     QVERIFY(!program.window->isVisible());
+    // Closing saves the settings, the window's fields with them.
+    QVERIFY(program.dir.read(QStringLiteral("tovarin.ini")).contains("PomuSender=Closed\r\n"));
     // Hidden, not gone: the settings live in its fields.
     QVERIFY(program.form.hasPomuConfigForm());
 }
