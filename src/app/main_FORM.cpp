@@ -6,12 +6,16 @@
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/PowerSource.h"
 #include "platform/WindowSystem.h"
+#include "power/DisplayUpdate.h"
+#include "power/PowerTracker.h"
+#include "power/RunTimeText.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTime>
 
@@ -23,7 +27,7 @@ main_FORM::main_FORM(PowerSource &power, const QString &appFolder, QWidget *pare
     // position after the window manager configures it, and a drag then jumps. The task-bar
     // button is kept away through the window state instead (showEvent).
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), SysInfo(power),
-      battery_TMR(1000, false), batteryCheck_TMR(500, true), m_appFolder(appFolder)
+      batteryCheck_TMR(500, true), m_appFolder(appFolder)
 {
     setObjectName(QStringLiteral("main_FORM"));
     setWindowTitle(QStringLiteral("Tovarin"));
@@ -36,13 +40,20 @@ main_FORM::main_FORM(PowerSource &power, const QString &appFolder, QWidget *pare
 
     layoutControls();
 
-    m_engine = new Pomu_Engine([this] { return pomuConfigForm(); },
-                               [this](const QString &msg) { DebugOut(msg); }, this);
+    // The fields are read at each step of a request; the window is created on first use.
+    m_engine = new Pomu_Engine([this] { return pomuConfigForm()->endpoint(); }, this);
+    connect(m_engine, &Pomu_Engine::logEntry, this, &main_FORM::DebugOut);
 
     connect(&batteryCheck_TMR, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
-    connect(&battery_TMR, &IntervalTimer::timeout, this, &main_FORM::battery_TMR_Timer);
-    connect(&SysInfo, &PowerSource::PowerStatusChanged, this,
-            &main_FORM::SysInfo_PowerStatusChanged);
+    m_power = new PowerTracker(
+        SysInfo, messageTable, [this] { return thresholds(); }, this);
+    connect(m_power, &PowerTracker::batteryStatusShown, this,
+            [this](const QString &caption) { DisplayUpdate::setText(batteryStatus_LBL, caption); });
+    connect(m_power, &PowerTracker::batteryTimeShown, this,
+            [this](const QString &text) { DisplayUpdate::setText(batteryTime_LBL, text); });
+    connect(m_power, &PowerTracker::speak, m_engine,
+            [this](const QString &script) { m_engine->SendScript(script, QString()); });
+    connect(m_power, &PowerTracker::logEntry, this, &main_FORM::DebugOut);
 }
 
 main_FORM::~main_FORM()
@@ -100,8 +111,8 @@ void main_FORM::layoutControls()
     batteryLifePercent_LBL->setAlignment(Qt::AlignCenter);
     batteryStatus_LBL = autoSized(placeControl<QLabel>(
         base_PCT, "batteryStatus_LBL", {1170, 360, 540, 180}, QStringLiteral("未調査")));
-    batteryTime_LBL = autoSized(placeControl<QLabel>(
-        base_PCT, "batteryTime_LBL", {1170, 600, 600, 180}, QStringLiteral("--:--:--")));
+    batteryTime_LBL = autoSized(placeControl<QLabel>(base_PCT, "batteryTime_LBL",
+                                                     {1170, 600, 600, 180}, RunTimeText::none()));
 
     // The scale's right end sits on the frame's right edge, whatever width the font gives it.
     barPercente100_LBL->move(barBase_PCT->geometry().right() + 1 - barPercente100_LBL->width(),
@@ -147,13 +158,13 @@ void main_FORM::Form_Load()
 
     IniFile = QDir(m_appFolder).filePath(QStringLiteral("tovarin.ini"));
 
-    BatteryType(0, -1);
+    m_power->BatteryType(0, -1);
 
     Load_INI();
     m_settingsUnread = false;
 
     mouseDownFlag = 0;
-    PowerStatus = 999;
+    m_power->PowerStatus = LevelBands::kNoStatusRecorded;
     skinPath = QDir(m_appFolder).filePath(QStringLiteral("skin"));
 
     pomuConfigForm();
@@ -166,9 +177,9 @@ void main_FORM::Form_Load()
     if (!backPicture.isEmpty())
         SetObjectPosition(backPicture);
 
-    BatteryRemainder(0);
-    BatteryStat(0, 0);
-    FirstBootMessage();
+    m_power->BatteryRemainder(0);
+    m_power->BatteryStat(0, 0);
+    m_power->FirstBootMessage();
 
     show();
 }
@@ -176,7 +187,51 @@ void main_FORM::Form_Load()
 void main_FORM::batteryCheck_TMR_Timer()
 {
     ToolTipMessage();
-    BatteryRemainder(-1);
+    m_power->BatteryRemainder(-1);
+}
+
+void main_FORM::ToolTipMessage()
+{
+    const PowerReadings now = SysInfo.readings();
+    switch (now.acStatus) {
+    case 0:
+        DisplayUpdate::setText(powerSource_LBL, QStringLiteral("内部電源"));
+        break;
+    case 1:
+        DisplayUpdate::setText(powerSource_LBL, QStringLiteral("外部電源"));
+        break;
+    case 255:
+        DisplayUpdate::setText(powerSource_LBL, QStringLiteral("不明"));
+        break;
+    default:
+        break;
+    }
+
+    QString tip;
+    if (now.percent == 255) {
+        DisplayUpdate::setWidth(bar_PCT, barBase_PCT->width());
+        DisplayUpdate::setText(batteryLifePercent_LBL, QStringLiteral("不明"));
+        tip = QStringLiteral("バッテリー残量：不明");
+    } else {
+        const double width = double(now.percent) / 100.0 * double(barBase_PCT->width());
+        DisplayUpdate::setWidth(bar_PCT, qRound(width));
+        const QString percent = QString::number(now.percent) + QStringLiteral("%");
+        DisplayUpdate::setText(batteryLifePercent_LBL, percent);
+        tip = QStringLiteral("バッテリー残量：") + percent;
+    }
+    if (trayIcon.setTip(tip))
+        trayModify();
+}
+
+LevelBands::Thresholds main_FORM::thresholds()
+{
+    config_FORM *config = configForm();
+    LevelBands::Thresholds thresholds;
+    thresholds.text[LevelBands::Done] = config->batteryDone_TXT->text();
+    thresholds.text[LevelBands::Lower] = config->batteryLower_TXT->text();
+    thresholds.text[LevelBands::Medium] = config->batteryMedium_TXT->text();
+    thresholds.text[LevelBands::Full] = config->batteryFull_TXT->text();
+    return thresholds;
 }
 
 void main_FORM::exitProgram()
@@ -249,8 +304,17 @@ config_FORM *main_FORM::configForm()
 pomuConfig_FORM *main_FORM::pomuConfigForm()
 {
     if (!m_pomuConfig) {
-        m_pomuConfig = new pomuConfig_FORM(*this);
-        m_pomuConfig->Form_Load();
+        m_pomuConfig = new pomuConfig_FORM();
+        pomuConfig_FORM *form = m_pomuConfig;
+        connect(m_engine, &Pomu_Engine::statusChanged, form, &pomuConfig_FORM::showStatus);
+        connect(m_engine, &Pomu_Engine::resetAvailable, form, &pomuConfig_FORM::showResetAvailable);
+        connect(form, &pomuConfig_FORM::saveRequested, this, &main_FORM::Save_INI);
+        connect(form, &pomuConfig_FORM::talkSwitchChanged, m_engine,
+                [this](qint16 value) { m_engine->talkState = value; });
+        connect(form, &pomuConfig_FORM::resetRequested, m_engine, &Pomu_Engine::rearm);
+        connect(form, &pomuConfig_FORM::helpRequested, m_engine,
+                [this](const QString &script) { m_engine->SendScript(script, QString()); });
+        form->Form_Load();
     }
     return m_pomuConfig;
 }

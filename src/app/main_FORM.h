@@ -2,7 +2,8 @@
 
 #include "app/TrayIconRecord.h"
 #include "messaging/MessageTable.h"
-#include "platform/IntervalTimer.h"
+#include "power/IntervalTimer.h"
+#include "power/LevelBands.h"
 
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -14,14 +15,15 @@ class PowerSource;
 class QLabel;
 class QMouseEvent;
 class Pomu_Engine;
+class PowerTracker;
 class config_FORM;
 class debug_FORM;
 class pomuConfig_FORM;
 class skinSelect_FORM;
 
 // The widget: the program's start-up window and the owner of its state. It creates the other
-// windows (configForm() and the other accessors, in main_FORM.cpp) and makes every connection
-// between them and itself there.
+// windows (configForm() and the other accessors, in main_FORM.cpp), its PowerTracker and its
+// Pomu_Engine, and makes every connection between them and itself there.
 class main_FORM : public QWidget
 {
     Q_OBJECT
@@ -48,11 +50,6 @@ public:
 
     // State fields.
     QString IniFile;
-    qint32 batteryTime = 0;
-    // 999 until an AC status is recorded after the reset in start-up; then the last one.
-    int PowerStatus = 0;
-    qint16 BatteryStatMove = 0;
-    qint16 beforeBLP = 0;
     qint16 mouseDownFlag = 0;
     qint32 formX = 0;
     qint32 formY = 0;
@@ -66,7 +63,6 @@ public:
 
     // ---- Controls ----
     QLabel *bakBar_PCT = nullptr;
-    IntervalTimer battery_TMR;
     IntervalTimer batteryCheck_TMR;
     QLabel *base_PCT = nullptr;
     QLabel *bar_PCT = nullptr;
@@ -95,6 +91,7 @@ public:
     bool hasSkinSelectForm() const { return !m_skinSelect.isNull(); }
 
     Pomu_Engine &pomuEngine() { return *m_engine; }
+    PowerTracker &powerTracker() { return *m_power; }
     // One log entry (the log window's DebugOut).
     void DebugOut(const QString &MSG);
 
@@ -126,16 +123,10 @@ public:
     void showKeyHelp();
     QSystemTrayIcon *notifyIcon() const { return m_tray; }
 
-    // ---- Power (power/main_FORM_power.cpp) ----
-    void BatteryType(qint16 pomuTalkFlag, qint16 ForciblyFlag);
-    void BatteryStat(qint16 pomuTalkFlag, qint16 pomuTalked);
-    void FirstBootMessage();
+    // ---- Power display (app/main_FORM.cpp) ----
     void ToolTipMessage();
-    void BatteryRemainder(qint16 pomuTalkFlag);
-    void battery_TMR_Timer();
-    void SysInfo_PowerStatusChanged();
 
-    // ---- Messaging (messaging/main_FORM_messaging.cpp) ----
+    // ---- Messaging (app/main_FORM_messaging.cpp) ----
     void Load_PomuSSTP();
     void ViewPomuConfig();
 
@@ -157,9 +148,12 @@ protected:
 private:
     void layoutControls();
     QPoint maskPoint(const QMouseEvent *event) const;
+    // The settings window's four threshold texts as they stand now.
+    LevelBands::Thresholds thresholds();
 
     QString m_appFolder;
     Pomu_Engine *m_engine = nullptr;
+    PowerTracker *m_power = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QPointer<config_FORM> m_config;
     QPointer<pomuConfig_FORM> m_pomuConfig;

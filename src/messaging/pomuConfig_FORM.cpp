@@ -1,9 +1,7 @@
 #include "messaging/pomuConfig_FORM.h"
 
-#include "app/main_FORM.h"
 #include "forms/CheckBoxValue.h"
 #include "forms/FormControl.h"
-#include "messaging/Pomu_Engine.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,10 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpSocket>
 
-pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner)
+pomuConfig_FORM::pomuConfig_FORM()
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("pomuConfig_FORM"));
     setWindowTitle(QStringLiteral("ポムたんこんとろ～ら～(ぉ"));
@@ -26,9 +23,6 @@ pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     setFont(face);
     // A tighter gap after the box lets the check boxes' captions fit their places.
     setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
-
-    pomu_WS = new QTcpSocket(this);
-    pomu_WS->setObjectName(QStringLiteral("pomu_WS"));
 
     Frame2 = placeControl<QGroupBox>(this, "Frame2", {0, 0, 4575, 1455});
     Frame2->setTitle(QStringLiteral("設定"));
@@ -99,37 +93,47 @@ pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     connect(close_BTN, &QPushButton::clicked, this, &pomuConfig_FORM::close_BTN_Click);
     connect(socketReset_BTN, &QPushButton::clicked, this, &pomuConfig_FORM::socketReset_BTN_Click);
     connect(usePomu_CHK, &QCheckBox::stateChanged, this, &pomuConfig_FORM::usePomu_CHK_Click);
-
-    // The window is the context of the socket's events, so none reaches the sender while
-    // the window and its socket are being destroyed.
-    Pomu_Engine *engine = &m_owner.pomuEngine();
-    connect(pomu_WS, &QTcpSocket::connected, this, [engine] { engine->pomu_WS_Connect(); });
-    connect(pomu_WS, &QTcpSocket::readyRead, this, [engine] { engine->pomu_WS_DataArrival(); });
-    connect(pomu_WS, &QTcpSocket::errorOccurred, this,
-            [this, engine] { engine->pomu_WS_Error(pomu_WS->errorString()); });
 }
 
 void pomuConfig_FORM::Form_Load()
 {
-    m_owner.pomuEngine().talkState = qint16(checkValue(usePomu_CHK));
+    emit talkSwitchChanged(qint16(checkValue(usePomu_CHK)));
+}
+
+SstpEndpoint pomuConfig_FORM::endpoint() const
+{
+    SstpEndpoint endpoint;
+    endpoint.host = pomuAddr_TXT->text();
+    endpoint.port = pomuPort_TXT->text();
+    endpoint.sender = pomuSender_TXT->text();
+    endpoint.showSender = checkValue(pomuSenderPrint_CHK) != 0;
+    return endpoint;
+}
+
+void pomuConfig_FORM::showStatus(const QString &text)
+{
+    pomuStatus_LBL->setText(text);
+}
+
+void pomuConfig_FORM::showResetAvailable(bool available)
+{
+    socketReset_BTN->setEnabled(available);
 }
 
 void pomuConfig_FORM::close_BTN_Click()
 {
-    m_owner.Save_INI();
+    emit saveRequested();
     hide();
 }
 
 void pomuConfig_FORM::usePomu_CHK_Click()
 {
-    m_owner.pomuEngine().talkState = qint16(checkValue(usePomu_CHK));
+    emit talkSwitchChanged(qint16(checkValue(usePomu_CHK)));
 }
 
 void pomuConfig_FORM::socketReset_BTN_Click()
 {
-    Pomu_Engine &engine = m_owner.pomuEngine();
-    if (engine.talkState == 0 && checkValue(usePomu_CHK) == 1)
-        engine.talkState = 1;
+    emit resetRequested(qint16(checkValue(usePomu_CHK)));
     socketReset_BTN->setEnabled(false);
 }
 
@@ -140,7 +144,7 @@ bool pomuConfig_FORM::KeyDown(QObject *control, int key)
     const QString script = helpScript(control->objectName());
     if (script.isEmpty())
         return false;
-    m_owner.pomuEngine().SendScript(script, QString());
+    emit helpRequested(script);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/Cp932Codec.h"
+#include "power/PowerTracker.h"
 #include "settings/config_FORM.h"
 
 #include <QDir>
@@ -48,7 +49,7 @@ private slots:
         QCOMPARE(form.batteryCheck_TMR.interval(), 500);
         QVERIFY(form.batteryCheck_TMR.isActive());
         QCOMPARE(form.pomuEngine().talkState, qint16(1));
-        QCOMPARE(form.PowerStatus, 1);
+        QCOMPARE(form.powerTracker().PowerStatus, 1);
         QCOMPARE(form.IniFile, QDir(folder.path()).filePath(QStringLiteral("tovarin.ini")));
         QCOMPARE(form.skinPath, QDir(folder.path()).filePath(QStringLiteral("skin")));
         QVERIFY(form.hasConfigForm());
