@@ -1,3 +1,4 @@
+#include "app/UiFont.h"
 #include "app/main_FORM.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemPowerSource.h"
@@ -31,6 +32,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Tovarin"));
+    UiFont::apply();
 
     std::unique_ptr<PowerSource> power = createSystemPowerSource();
     main_FORM widget(*power, ProgramFolder::path());

@@ -67,9 +67,9 @@ class Scenario(unittest.TestCase):
     def write_settings(self, **changes):
         self.program.write_settings(settings_lines(self.server.port, **changes))
 
-    def start_program(self, timeout=15.0):
+    def start_program(self, timeout=15.0, env_changes=None):
         """Starts the program and waits for the widget on the screen; returns its window."""
-        self.program.start()
+        self.program.start(env_changes)
         try:
             self.widget = self.desktop.wait_window(WIDGET_TITLE, pid=self.program.pid,
                                                    timeout=timeout)
