@@ -2,7 +2,7 @@
 # Installs what building, running and testing Tovarin needs on Debian 12.
 set -e
 packages="cmake ninja-build g++ clang-14 libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev pkg-config
-  fonts-ipafont-gothic xvfb openbox trayer xdotool x11-utils xclip imagemagick dbus dbus-x11 python3-dbusmock libglib2.0-bin
+  fonts-ipafont-gothic xvfb openbox trayer lxqt-panel xdotool x11-utils xclip imagemagick dbus dbus-x11 python3-dbusmock python3-dbus libglib2.0-bin
   cbatticon valgrind util-linux"
 missing=""
 for p in $packages; do
