@@ -135,7 +135,8 @@ def main(argv=None):
         print("0 passed, 1 failed")
         return 1
     # A suite that cannot run fails, and says what it lacks (sh tools/test-deps.sh installs it).
-    missing = [tool for tool in NEEDED_TOOLS if not shutil.which(tool, path="/usr/local/bin:/usr/bin:/bin")]
+    missing = [tool for tool in NEEDED_TOOLS
+               if not shutil.which(tool, path="/usr/local/bin:/usr/bin:/bin")]
     try:
         import dbusmock  # noqa: F401
     except ImportError:
