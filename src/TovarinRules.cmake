@@ -1,5 +1,6 @@
-# The rules: the program's decisions and the readers of its files and of SSTP replies, with
-# nothing of the widget, the tray, the network or D-Bus. Qt Core only, plus Qt Gui for the
+# The rules: the program's decisions (the power tracker and its parts among them) and the
+# readers of its files and of SSTP replies, with nothing of the widget, the tray, the network
+# or D-Bus. Qt Core only, plus Qt Gui for the
 # QColor value a skin's position file holds. Included by the top CMakeLists.txt and by the fuzz
 # build, so that the fuzzers and the rule tests link exactly this and a widget header in a
 # rule fails to compile. Spelled out file by file: a new file lands in tovarin_core unless it
@@ -9,6 +10,7 @@ set(TOVARIN_RULES_FILES
   app/GestureTable.cpp app/GestureTable.h
   messaging/MessageTable.cpp messaging/MessageTable.h
   messaging/MessageTableReader.cpp messaging/MessageTableReader.h
+  messaging/SstpEndpoint.h
   messaging/SstpReply.cpp messaging/SstpReply.h
   messaging/SstpRequest.cpp messaging/SstpRequest.h
   platform/Cp932Codec.cpp platform/Cp932Codec.h
@@ -17,9 +19,12 @@ set(TOVARIN_RULES_FILES
   platform/PowerSource.h
   platform/ProgramFolder.cpp platform/ProgramFolder.h
   platform/SysfsPowerSource.cpp platform/SysfsPowerSource.h
+  platform/UnloadSignals.cpp platform/UnloadSignals.h
   power/ChargeState.cpp power/ChargeState.h
+  power/IntervalTimer.cpp power/IntervalTimer.h
   power/LevelBands.cpp power/LevelBands.h
   power/PowerSourceTransition.cpp power/PowerSourceTransition.h
+  power/PowerTracker.cpp power/PowerTracker.h
   power/RunTimeText.cpp power/RunTimeText.h
   settings/SettingsFile.cpp settings/SettingsFile.h
   skins/SkinChooserFit.cpp skins/SkinChooserFit.h
