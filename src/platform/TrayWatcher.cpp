@@ -18,9 +18,8 @@ constexpr int kAnswerMs = 1000;
 } // namespace
 
 TrayWatcher::TrayWatcher(QObject *parent)
-    : QObject(parent),
-      m_watcher(kWatcherService, QDBusConnection::sessionBus(),
-                QDBusServiceWatcher::WatchForRegistration)
+    : QObject(parent), m_watcher(kWatcherService, QDBusConnection::sessionBus(),
+                                 QDBusServiceWatcher::WatchForRegistration)
 {
     // A panel takes the watcher's name first and registers its host a moment later.
     m_settle.setSingleShot(true);

@@ -26,7 +26,8 @@ WindowSystem &WindowSystem::instance()
         return *g_replacement;
     // The one place that chooses: the X server the application is connected to, or none.
     static const std::unique_ptr<WindowSystem> current = []() -> std::unique_ptr<WindowSystem> {
-        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        auto *x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         if (x11 && x11->connection())
             return std::make_unique<X11WindowSystem>(x11->connection());
         return std::make_unique<NullWindowSystem>();

@@ -24,8 +24,12 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
 
     // Qt's xcb platform speaks to the first screen of the display.
     const QByteArray tray = QByteArrayLiteral("_NET_SYSTEM_TRAY_S0");
-    const QByteArray names[] = {"_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR",
-                                "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE", "MANAGER", tray};
+    const QByteArray names[] = {"_NET_WM_STATE",
+                                "_NET_WM_STATE_SKIP_TASKBAR",
+                                "_NET_WM_STATE_SKIP_PAGER",
+                                "_NET_WM_STATE_ABOVE",
+                                "MANAGER",
+                                tray};
     xcb_atom_t *atoms[] = {&m_netWmState, &m_skipTaskbar, &m_skipPager,
                            &m_above,      &m_manager,     &m_traySelection};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
@@ -35,7 +39,8 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
     xcb_query_extension_cookie_t extension =
         xcb_query_extension(m_connection, uint16_t(std::strlen(xwayland)), xwayland);
     for (size_t i = 0; i < std::size(names); ++i) {
-        if (xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(m_connection, cookies[i], nullptr)) {
+        if (xcb_intern_atom_reply_t *reply =
+                xcb_intern_atom_reply(m_connection, cookies[i], nullptr)) {
             *atoms[i] = reply->atom;
             free(reply);
         }

@@ -8,15 +8,15 @@
 #include "skins/skinSelect_FORM.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
-#include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 // Every caption of every window fits its place, in the face the program uses, at the scale
@@ -57,11 +57,10 @@ QString misfit(QWidget *control)
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        const QStyle::SubElement contents = qobject_cast<QCheckBox *>(button)
-                                                ? QStyle::SE_CheckBoxContents
-                                            : qobject_cast<QRadioButton *>(button)
-                                                ? QStyle::SE_RadioButtonContents
-                                                : QStyle::SE_PushButtonContents;
+        const QStyle::SubElement contents =
+            qobject_cast<QCheckBox *>(button)      ? QStyle::SE_CheckBoxContents
+            : qobject_cast<QRadioButton *>(button) ? QStyle::SE_RadioButtonContents
+                                                   : QStyle::SE_PushButtonContents;
         const qreal room = button->style()->subElementRect(contents, &option, button).width();
         const qreal need = metrics.horizontalAdvance(button->text());
         if (need > room)
@@ -99,9 +98,10 @@ void tst_captions::captionsFit()
                 misfits << why;
         }
     }
-    QVERIFY2(misfits.isEmpty(), qPrintable(QStringLiteral("at scale %1: ")
-                                               .arg(qEnvironmentVariable("QT_SCALE_FACTOR")) +
-                                           misfits.join(QStringLiteral("; "))));
+    QVERIFY2(
+        misfits.isEmpty(),
+        qPrintable(QStringLiteral("at scale %1: ").arg(qEnvironmentVariable("QT_SCALE_FACTOR")) +
+                   misfits.join(QStringLiteral("; "))));
 }
 
 int main(int argc, char *argv[])
