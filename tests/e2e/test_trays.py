@@ -19,26 +19,42 @@ class WithoutXEmbedTray(Scenario):
         self.view = StatusNotifierView(self.session)
         self.addCleanup(self.view.close)
         self.panel = None
+        self.panel_processes = []
+
+    # A StatusNotifierItem host: lxqt-panel's status notifier here, another in a subclass.
+    ICON_X = 14  # the first icon's centre from the panel's left edge
+
+    def start_host(self):
+        return [self.session.start_lxqt_panel(self.short_name + "-lxqt-panel")]
 
     def start_panel(self):
-        self.panel = self.session.start_lxqt_panel(self.short_name + "-lxqt-panel")
+        self.panel_processes = self.start_host()
+        self.panel = self.panel_processes[0]
         self.addCleanup(self._stop_panel)
         return self.panel
 
     def _stop_panel(self):
-        self.panel.stop()
-        self.session.forget(self.panel)
+        for process in self.panel_processes:
+            process.stop()
+            self.session.forget(process)
+        self.panel_processes = []
+
+    def panel_window(self):
+        return min(self.desktop.search(pid=self.panel.pid),
+                   key=lambda w: -self.desktop.geometry(w).width)
 
     def panel_icon(self):
-        """Where the first (only) icon of the status notifier sits on the panel."""
-        window = self.desktop.search(pid=self.panel.pid)[0]
-        g = self.desktop.geometry(window)
-        return g.x + 14, g.y + g.height // 2
+        """Where the first (only) icon of the notification area sits on the panel."""
+        g = self.desktop.geometry(self.panel_window())
+        return g.x + self.ICON_X, g.y + g.height // 2
 
-    def panel_popups(self):
-        return [w for w in self.desktop.search(pid=self.panel.pid)
-                if self.desktop.geometry(w).height < 300 and w != self.desktop.search(
-                    pid=self.panel.pid)[0]]
+    def above_panel(self):
+        """The screen just above the panel's left end, where its menus open."""
+        g = self.desktop.geometry(self.panel_window())
+        return self.desktop.grab().crop(0, g.y - 120, 240, 120)
+
+    def menu_opened(self, before):
+        return self.above_panel().differing_pixels(before) > 2000
 
     def hide_widget(self):
         self.click_widget()
@@ -66,11 +82,12 @@ class StatusNotifierTray(WithoutXEmbedTray):
         self.expect_greeting()
 
         # A right click on the panel's icon: the panel shows the program's menu.
+        before = self.above_panel()
         self.desktop.click(*self.panel_icon(), button=3)
-        menu = wait_until(self.panel_popups, 3, what="the panel to show the icon's menu")
+        wait_until(lambda: self.menu_opened(before), 3, what="the panel to show the icon's menu")
         self.shot("menu")
         self.desktop.key("Escape")
-        wait_until(lambda: not self.panel_popups(), 3, what="the menu to close")
+        wait_until(lambda: not self.menu_opened(before), 3, what="the menu to close")
 
         item.click_entry("Configure")
         self.assert_centred(self.wait_window(SETTINGS_TITLE))
@@ -125,6 +142,16 @@ class StatusNotifierTray(WithoutXEmbedTray):
         self.hide_widget()
         item.activate()
         wait_until(self.widget_shown, 3, what="Activate to bring the widget back")
+
+
+class XfcePanelTray(StatusNotifierTray):
+    """The same on xfce4-panel's notification area, which is both kinds of tray: the icon
+    goes to it as a StatusNotifierItem."""
+
+    ICON_X = 11
+
+    def start_host(self):
+        return list(self.session.start_xfce4_panel(self.short_name + "-xfce4-panel"))
 
 
 class LateXEmbedTray(WithoutXEmbedTray):
