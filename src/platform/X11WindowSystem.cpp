@@ -1,6 +1,8 @@
 #include "platform/X11WindowSystem.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -46,12 +48,15 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
         }
     }
     // Under a Wayland compositor the compositor places the windows of Xwayland clients: it
-    // centres or ignores a client's own move, but follows a move it runs itself.
+    // centres or ignores a client's own move, but follows a move it runs itself. Xwayland
+    // names its outputs XWAYLAND<n>; newer versions also have an extension of that name.
     if (xcb_query_extension_reply_t *reply =
             xcb_query_extension_reply(m_connection, extension, nullptr)) {
         m_xwayland = reply->present;
         free(reply);
     }
+    for (const QScreen *screen : QGuiApplication::screens())
+        m_xwayland = m_xwayland || screen->name().startsWith(QLatin1String("XWAYLAND"));
 
     // A notification area that starts later announces itself with a MANAGER message to the
     // root window's structure listeners; add that to what Qt already listens to there.
