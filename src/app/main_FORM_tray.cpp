@@ -10,18 +10,18 @@
 void main_FORM::trayAdd()
 {
     m_trayWanted = true;
-    if (!m_trayWatcher) {
+    if (!m_trayWatcher && TrayWatcher::neededHere()) {
         m_trayWatcher = new TrayWatcher(this);
         connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &main_FORM::trayLate);
     }
     if (!m_tray) {
         // Where no tray runs yet the icon is made when one starts (trayLate); where none
         // ever comes the program runs on without it.
-        if (m_trayWatcher->waitsForTray() && !m_trayWatcher->statusNotifierHost() &&
-            !m_trayWatcher->xembedTray())
+        const bool onBus = m_trayWatcher && m_trayWatcher->statusNotifierHost();
+        if (m_trayWatcher && !onBus && !m_trayWatcher->xembedTray())
             return;
         // Qt asks the same question when it makes the icon, and keeps its answer.
-        m_trayOnBus = m_trayWatcher->waitsForTray() && m_trayWatcher->statusNotifierHost();
+        m_trayOnBus = onBus;
         m_tray = new QSystemTrayIcon(this);
         m_tray->setObjectName(QStringLiteral("notifyIcon"));
         connect(m_tray, &QSystemTrayIcon::activated, this, &main_FORM::trayActivated);
@@ -82,7 +82,7 @@ bool main_FORM::trayShown() const
 {
     if (!m_tray || !m_tray->isVisible())
         return false;
-    if (!m_trayWatcher->waitsForTray())
+    if (!m_trayWatcher)
         return QSystemTrayIcon::isSystemTrayAvailable();
     return m_trayOnBus ? m_trayWatcher->statusNotifierWatcher() : m_trayWatcher->xembedTray();
 }

@@ -33,7 +33,7 @@ TrayWatcher::TrayWatcher(QObject *parent)
             &TrayWatcher::noticed);
 }
 
-bool TrayWatcher::waitsForTray() const
+bool TrayWatcher::neededHere()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }

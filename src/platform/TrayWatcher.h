@@ -15,8 +15,9 @@ public:
 
     // On X11, Qt 6.4 settles once per run, when the first tray icon is made, on the kind of
     // tray it uses (StatusNotifierItem or XEmbed): an icon is then best made once a tray
-    // exists. Elsewhere it is made at once.
-    bool waitsForTray() const;
+    // exists, and this watcher tells when. Elsewhere the icon is made at once and Qt looks
+    // after it.
+    static bool neededHere();
     // A StatusNotifierItem watcher with a host registered.
     bool statusNotifierHost() const;
     // A StatusNotifierItem watcher on the bus.
