@@ -54,8 +54,10 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         // Where the window is on the screen: Qt's record of it can still say where the
-        // window was before the window manager placed it.
-        m_dragPlace = WindowSystem::instance().position(this);
+        // window was before the window manager placed it. In the middle of a drag of its own
+        // the place the drag last asked for is the fresher one.
+        if (mouseDownFlag != 2 || m_dragByManager)
+            m_dragPlace = WindowSystem::instance().position(this);
         const QPoint p = maskPoint(static_cast<QMouseEvent *>(event));
         setPosition(p.x(), p.y());
         return true;
@@ -77,7 +79,6 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
 
 void main_FORM::setPosition(int X, int Y)
 {
-    m_dragPlace = WindowSystem::instance().position(this);
     m_dragByManager = false;
     mouseDownFlag = 1;
     formX = X;
