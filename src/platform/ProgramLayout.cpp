@@ -31,13 +31,10 @@ ProgramLayout::Places ProgramLayout::systemPlaces()
 
 ProgramLayout ProgramLayout::resolve(const Places &places)
 {
+    if (QFileInfo::exists(in(places.programFolder, kMessageTable)))
+        return inFolder(places.programFolder);
+
     ProgramLayout layout;
-    if (QFileInfo::exists(in(places.programFolder, kMessageTable))) {
-        layout.m_settingsFile = in(places.programFolder, kSettings);
-        layout.m_messageTableFile = in(places.programFolder, kMessageTable);
-        layout.m_skinFolders = {in(places.programFolder, kSkins)};
-        return layout;
-    }
 
     layout.m_installed = true;
     // Each shipped file is looked up through the data folders, the first that holds it
@@ -68,6 +65,15 @@ ProgramLayout ProgramLayout::resolve(const Places &places)
     }
     if (layout.m_skinFolders.size() == 1)
         layout.m_skinFolders.append(in(shipped.first(), kSkins));
+    return layout;
+}
+
+ProgramLayout ProgramLayout::inFolder(const QString &folder)
+{
+    ProgramLayout layout;
+    layout.m_settingsFile = in(folder, kSettings);
+    layout.m_messageTableFile = in(folder, kMessageTable);
+    layout.m_skinFolders = {in(folder, kSkins)};
     return layout;
 }
 

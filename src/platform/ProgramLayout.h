@@ -23,6 +23,8 @@ public:
     // The places of this process, from the executable's path and the XDG variables.
     static Places systemPlaces();
     static ProgramLayout resolve(const Places &places);
+    // The program-folder layout of folder, whatever it holds.
+    static ProgramLayout inFolder(const QString &folder);
 
     bool installed() const { return m_installed; }
     QString settingsFile() const { return m_settingsFile; }

@@ -133,6 +133,17 @@ private slots:
         QCOMPARE(layout.skinFolderOf(skin), root.filePath(skinFolder));
     }
 
+    void folderGivenIsAProgramFolder()
+    {
+        // Whatever it holds: the tests' program folders start empty.
+        QTemporaryDir root;
+        const ProgramLayout layout = ProgramLayout::inFolder(root.path());
+        QVERIFY(!layout.installed());
+        QCOMPARE(layout.settingsFile(), root.filePath(QStringLiteral("tovarin.ini")));
+        QCOMPARE(layout.messageTableFile(), root.filePath(QStringLiteral("pomu_sstp.txt")));
+        QCOMPARE(layout.skinFolders(), QStringList{root.filePath(QStringLiteral("skin"))});
+    }
+
     void settingsFolderMadeOnDemand()
     {
         QTemporaryDir root;
