@@ -1,9 +1,9 @@
-#include "app/UnloadSignals.h"
 #include "app/main_FORM.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ProgramLayout.h"
 #include "platform/SystemPowerSource.h"
+#include "platform/UnloadSignals.h"
 
 #include <QApplication>
 
