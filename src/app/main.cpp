@@ -1,6 +1,5 @@
 #include "app/main_FORM.h"
 #include "platform/InstanceLock.h"
-#include "platform/ProgramFolder.h"
 #include "platform/ProgramLayout.h"
 #include "platform/SystemPowerSource.h"
 #include "platform/UnloadSignals.h"
@@ -40,7 +39,7 @@ int main(int argc, char *argv[])
     }
 
     std::unique_ptr<PowerSource> power = createSystemPowerSource();
-    main_FORM widget(*power, ProgramFolder::path());
+    main_FORM widget(*power, layout);
 
     QObject::connect(&instance, &InstanceLock::showRequested, &widget, &main_FORM::restoreWidget);
     if (!instance.listenError().isEmpty())

@@ -1,6 +1,7 @@
 #include "platform/ProgramLayout.h"
 
-#include <QCoreApplication>
+#include "platform/ProgramFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -20,7 +21,7 @@ QString in(const QString &folder, const QString &name)
 ProgramLayout::Places ProgramLayout::systemPlaces()
 {
     Places places;
-    places.programFolder = QCoreApplication::applicationDirPath();
+    places.programFolder = ProgramFolder::path();
     places.configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     places.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     // The generic data locations are the user's data folder followed by $XDG_DATA_DIRS.
@@ -75,20 +76,6 @@ ProgramLayout ProgramLayout::inFolder(const QString &folder)
     layout.m_messageTableFile = in(folder, kMessageTable);
     layout.m_skinFolders = {in(folder, kSkins)};
     return layout;
-}
-
-QString ProgramLayout::skinFolderOf(const QString &name) const
-{
-    for (const QString &folder : m_skinFolders) {
-        if (!name.isEmpty() && QFileInfo(in(folder, name)).isDir())
-            return folder;
-    }
-    return m_skinFolders.isEmpty() ? QString() : m_skinFolders.last();
-}
-
-bool ProgramLayout::makeSettingsFolder() const
-{
-    return QDir().mkpath(QFileInfo(m_settingsFile).path());
 }
 
 QString ProgramLayout::description() const

@@ -29,14 +29,9 @@ public:
     bool installed() const { return m_installed; }
     QString settingsFile() const { return m_settingsFile; }
     QString messageTableFile() const { return m_messageTableFile; }
-    // The folders that hold skin folders, the one that wins a name clash first.
+    // The folders that hold skin folders, the one whose skin wins a name clash first: the
+    // user's, then the shipped ones.
     QStringList skinFolders() const { return m_skinFolders; }
-    // The first folder among skinFolders() that holds the skin name; the last of them
-    // when none does.
-    QString skinFolderOf(const QString &name) const;
-    // Creates the folder of the settings file if it is missing (the user's configuration
-    // folder on a first start); false when it cannot be made.
-    bool makeSettingsFolder() const;
     // What the log says at start: which layout and which folders.
     QString description() const;
 

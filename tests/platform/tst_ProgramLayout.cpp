@@ -1,4 +1,5 @@
 #include "platform/ProgramLayout.h"
+#include "skins/SkinFolderList.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,8 @@ private slots:
         for (const QString &folder : skinFolders)
             folders.append(root.filePath(folder));
         QCOMPARE(layout.skinFolders(), folders);
-        QCOMPARE(layout.skinFolderOf(skin), root.filePath(skinFolder));
+        // The folder a skin of that name is read from, as the skins take it.
+        QCOMPARE(SkinFolderList::folderOf(layout.skinFolders(), skin), root.filePath(skinFolder));
     }
 
     void folderGivenIsAProgramFolder()
@@ -142,25 +144,6 @@ private slots:
         QCOMPARE(layout.settingsFile(), root.filePath(QStringLiteral("tovarin.ini")));
         QCOMPARE(layout.messageTableFile(), root.filePath(QStringLiteral("pomu_sstp.txt")));
         QCOMPARE(layout.skinFolders(), QStringList{root.filePath(QStringLiteral("skin"))});
-    }
-
-    void settingsFolderMadeOnDemand()
-    {
-        QTemporaryDir root;
-        const ProgramLayout layout = ProgramLayout::resolve(places(root));
-        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("config/tovarin"))));
-        QVERIFY(layout.makeSettingsFolder());
-        QVERIFY(QFileInfo(root.filePath(QStringLiteral("config/tovarin"))).isDir());
-        // Nothing is written into it: the first save creates the file.
-        QVERIFY(!QFileInfo::exists(layout.settingsFile()));
-        QVERIFY(layout.makeSettingsFolder());
-    }
-
-    void settingsFolderThatCannotBeMade()
-    {
-        QTemporaryDir root;
-        lay(root, {QStringLiteral("config")}); // a file where the folder would be
-        QVERIFY(!ProgramLayout::resolve(places(root)).makeSettingsFolder());
     }
 
     void descriptionNamesLayoutAndFolders_data()
