@@ -17,6 +17,7 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 CHANGE_SKIN_BUTTON = (px(3240) + px(1215) // 2, px(1680) + px(345) // 2)
 LIST_TOP = px(240)
 LIST_WIDTH = px(1935)
+LIST_BOTTOM = px(240) + px(2400)
 APP_ID = "io.github.tovarin.tovarin"
 
 
@@ -179,8 +180,9 @@ class Package(Scenario):
 
         def band():
             image = self.desktop.grab().crop(g.x, g.y, g.width, g.height)
-            background = image.pixel(x, image.height - 4)
-            marked = [y for y in range(LIST_TOP, image.height - 4)
+            # The list's own background, low in the list where no entry is.
+            background = image.pixel(x, LIST_BOTTOM - 8)
+            marked = [y for y in range(LIST_TOP + 2, LIST_BOTTOM - 8)
                       if image.pixel(x, y) != background]
             return marked and (marked[0], marked[-1])
 
