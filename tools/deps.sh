@@ -3,7 +3,7 @@
 set -e
 packages="cmake ninja-build g++ clang-14 libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev pkg-config
   fonts-ipafont-gothic xvfb openbox trayer xdotool x11-utils xclip imagemagick dbus dbus-x11 python3-dbusmock libglib2.0-bin
-  cbatticon valgrind util-linux"
+  cbatticon valgrind util-linux dpkg-dev file lintian desktop-file-utils appstream"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
