@@ -48,7 +48,7 @@ public:
     // The last shutdown step; ends the process at once. Tests replace it.
     std::function<void()> endProcess;
 
-    const ProgramLayout &layout() const { return m_layout; }
+    const ProgramLayout &programLayout() const { return m_layout; }
     PowerSource &SysInfo;
 
     // State fields.

@@ -189,4 +189,4 @@ private slots:
 };
 
 QTEST_MAIN(TestProgramLayout)
-#include "tst_ProgramLayout.moc"
+#include "tst_program_layout.moc"

@@ -145,4 +145,4 @@ int main(int argc, char *argv[])
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_InstanceLock.moc"
+#include "tst_instance_lock.moc"
