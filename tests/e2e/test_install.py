@@ -70,6 +70,16 @@ class InstalledProgram(Program):
             self.folder = saved
 
 
+class ProgramFolderInstall(Scenario):
+    def test_program_folder_install_stays_a_program_folder(self):
+        # A plain install lays out a program folder, as before; none of the package's files.
+        folder = os.path.join(self.folder, "plain")
+        rc, out = run(["cmake", "--install", Context.build_dir, "--prefix", folder])
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(sorted(os.listdir(folder)), ["pomu_sstp.txt", "skin", "tovarin"])
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "skin"))), ["night", "sakura"])
+
+
 class Package(Scenario):
     def setUp(self):
         super().setUp()
