@@ -48,6 +48,20 @@ class WindowPlace(Scenario):
     def test_stored_place_saved_as_shown_with_tray(self):
         self.stored_place_saved_as_shown()
 
+    def test_place_saved_while_hidden_in_the_tray(self):
+        self.write_settings(**STORED)
+        self.start_program()
+        icon = self.desktop.wait_tray_icon(self.program.pid)
+        self.click_widget()
+        wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")
+        # "Exit" from the tray menu, the widget still hidden.
+        self.desktop.click(*icon.centre, button=3)
+        wait_until(lambda: self.desktop.popup_windows(self.program.pid), 3, what="the menu")
+        self.desktop.key("Down", "Down", "Down", "Down", "Return")
+        self.assertEqual(self.program.wait_exit(10), 0)
+        self.assertEqual(self.program.read_settings(),
+                         settings_bytes(settings_lines(self.server.port, **STORED)))
+
     def test_first_drag_from_the_stored_place(self):
         self.without_xembed_tray()
         self.write_settings(**STORED)
