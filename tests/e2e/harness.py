@@ -264,7 +264,7 @@ class Session:
         self._xlib.set_root_colour(self.display, 0x3A6EA5)
 
     def _start_bus(self, kind):
-        socket = os.path.join(self.run_dir, "runtime", kind + "_bus_socket")
+        socket = os.path.join(self.socket_dir(), kind + "_bus_socket")
         if len(socket) > 100:
             raise HarnessError("run folder path too long for a unix socket: " + socket)
         config = os.path.join(self.run_dir, kind + "-bus.conf")
@@ -282,6 +282,9 @@ class Session:
             os.close(read_fd)
             if write_fd is not None:
                 os.close(write_fd)
+
+    def socket_dir(self):
+        return os.path.join(self.run_dir, "runtime")
 
     def _start_buses(self):
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._start_bus("system")

@@ -1,0 +1,145 @@
+"""The widget on sway, a tiling Wayland compositor, through Xwayland: it floats as large as its
+face without a title bar, a drag moves it, and the place saved is the place it has on the
+screen, where the next start puts it again."""
+
+import os
+import re
+
+import wayland
+from harness import wait_until
+from program import BUILTIN_FACE_SIZE, WIDGET_TITLE
+from scenario import Context, Scenario
+
+NEEDED = ("sway", "Xwayland", "swaymsg", "wtype", "grim", "wayland-scanner", "cc", "setpriv")
+
+
+def saved_place(settings):
+    """(left, top) in twips from the bytes of a settings file."""
+    text = settings.decode("cp932")
+    left = re.search(r"^WindowPositionLeft=(-?\d+)\r$", text, re.M)
+    top = re.search(r"^WindowPositionTop=(-?\d+)\r$", text, re.M)
+    return (int(left.group(1)), int(top.group(1))) if left and top else None
+
+
+class SwayScenario(Scenario):
+    """A scenario on a sway session of its own (sway, Xwayland, the buses, all unprivileged)."""
+
+    def make_session(self):
+        missing = wayland.missing_programs(*NEEDED)
+        if missing:
+            self.skipTest("not installed: " + ", ".join(missing))
+        name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
+        session = wayland.SwaySession(os.path.join(Context.session.run_dir, "sway", name),
+                                      os.path.join(Context.session.run_dir, "tools"))
+        session.start()
+        self.addCleanup(session.stop)
+        return session
+
+    def make_desktop(self):
+        desktop = wayland.SwayDesktop(self.session, Context.screenshot_dir)
+        self.addCleanup(desktop.close)
+        return desktop
+
+    def setUp(self):
+        super().setUp()
+        # The program saves its settings beside itself, as the session's user.
+        self.session.give(self.program.folder)
+
+    def write_settings(self, **changes):
+        super().write_settings(**changes)
+        self.session.give(self.program.settings_path)
+
+    def start_program(self, timeout=15.0):
+        self.program.start()
+        try:
+            self.desktop.wait_view(self.program.pid, WIDGET_TITLE, timeout)
+        except TimeoutError:
+            raise AssertionError("sway shows no widget; program output:\n" +
+                                 self.program.output())
+
+    def widget_view(self):
+        return self.desktop.view(self.program.pid, WIDGET_TITLE)
+
+    def widget_place(self):
+        """x, y, width, height of the widget's own area on the screen."""
+        return self.desktop.content(self.widget_view())
+
+    def wait_floating(self):
+        """The widget's area once sway floats it at the size of its face."""
+        def settled():
+            view = self.widget_view()
+            if view and view["floating"] and \
+                    tuple(self.desktop.content(view)[2:]) == BUILTIN_FACE_SIZE:
+                return self.desktop.content(view)
+            return None
+        try:
+            return wait_until(settled, 5, what="sway to float the widget")
+        except TimeoutError:
+            view = self.widget_view() or {}
+            raise AssertionError("sway does not float the widget at its face's size: %s, "
+                                 "area %s, type %s" % (
+                                     "floating" if view.get("floating") else "tiled",
+                                     view and self.desktop.content(view), view.get("type")))
+
+    def wait_moved(self, before):
+        return wait_until(lambda: (lambda p: p if p[:2] != before[:2] else None)(
+            self.widget_place()), 3, what="the widget to move")
+
+
+class SwayWidget(SwayScenario):
+    def test_floats_without_a_title_bar(self):
+        self.write_settings()
+        self.start_program()
+        place = self.wait_floating()
+        self.shot("floating")
+        view = self.widget_view()
+        self.assertEqual(view["shell"], "xwayland")
+        self.assertEqual(view["deco_rect"]["height"], 0, "the widget has a title bar")
+        self.assertEqual((view["rect"]["width"], view["rect"]["height"]), BUILTIN_FACE_SIZE,
+                         "the widget has a border")
+        self.assertEqual(tuple(place[2:]), BUILTIN_FACE_SIZE)
+
+    def test_drag_moves_the_widget(self):
+        self.write_settings()
+        self.start_program()
+        before = self.wait_floating()
+        self.shot("before")
+        # Small steps: the window manager takes the move over at the first of them.
+        self.desktop.drag(before[0] + 20, before[1] + 30, -120, 90, steps=60)
+        after = self.wait_moved(before)
+        self.shot("after")
+        moved = (after[0] - before[0], after[1] - before[1])
+        self.assertLessEqual(abs(moved[0] + 120), 3, "moved by %r for a drag of -120,90" % (moved,))
+        self.assertLessEqual(abs(moved[1] - 90), 3, "moved by %r for a drag of -120,90" % (moved,))
+        # A drag runs no command: the widget stays, the program runs on.
+        self.assertIsNotNone(self.widget_view())
+        self.assertTrue(self.program.running())
+
+    def test_shift_click_saves_the_place_on_screen(self):
+        # The file holds the design place; sway puts floating windows where it likes.
+        self.write_settings()
+        self.start_program()
+        place = self.wait_floating()
+        self.desktop.focus(self.program.pid)
+        self.desktop.click(place[0] + 12, place[1] + 10, modifiers=("shift",))
+        self.assertEqual(self.program.wait_exit(10), 0)
+        self.assertEqual(saved_place(self.program.read_settings()),
+                         (place[0] * 15, place[1] * 15))
+
+    def test_a_restart_puts_it_back_where_it_was(self):
+        self.write_settings()
+        self.start_program()
+        before = self.wait_floating()
+        self.desktop.drag(before[0] + 20, before[1] + 30, -300, -200, steps=60)
+        place = self.wait_moved(before)
+        self.desktop.focus(self.program.pid)
+        self.desktop.click(place[0] + 12, place[1] + 10, modifiers=("shift",))
+        self.assertEqual(self.program.wait_exit(10), 0)
+        self.assertEqual(saved_place(self.program.read_settings()),
+                         (place[0] * 15, place[1] * 15))
+        self.start_program()
+        self.wait_floating()
+        again = wait_until(lambda: (lambda p: p if p[:2] == place[:2] else None)(
+            self.widget_place()), 3, what="the widget at its saved place")
+        self.shot("restarted")
+        self.assertEqual(again[:2], place[:2])
