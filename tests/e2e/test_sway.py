@@ -81,9 +81,19 @@ class SwayScenario(Scenario):
                                      "floating" if view.get("floating") else "tiled",
                                      view and self.desktop.content(view), view.get("type")))
 
-    def wait_moved(self, before):
-        return wait_until(lambda: (lambda p: p if p[:2] != before[:2] else None)(
-            self.widget_place()), 3, what="the widget to move")
+    def wait_place(self, x, y, timeout=3.0):
+        """The widget's area once it is at x, y; sway shows a move once the window has taken
+        it, a little later than the pointer. On a timeout, says where the widget is."""
+        seen = []
+
+        def there():
+            seen.append(self.widget_place())
+            return seen[-1] if tuple(seen[-1][:2]) == (x, y) else None
+        try:
+            return wait_until(there, timeout, what="the widget at %d,%d" % (x, y))
+        except TimeoutError:
+            raise AssertionError("the widget is at %d,%d, not at %d,%d" % (
+                seen[-1][0], seen[-1][1], x, y))
 
 
 class SwayWidget(SwayScenario):
@@ -104,13 +114,12 @@ class SwayWidget(SwayScenario):
         self.start_program()
         before = self.wait_floating()
         self.shot("before")
-        # Small steps: the window manager takes the move over at the first of them.
-        self.desktop.drag(before[0] + 20, before[1] + 30, -120, 90, steps=60)
-        after = self.wait_moved(before)
+        lead = self.desktop.drag(before[0] + 20, before[1] + 30, -120, 90, self.widget_place)
+        # The grabbed point stays under the pointer from the moment the window manager has the
+        # drag; a hand's first pixel or two go before that.
+        self.assertLessEqual(max(lead), 3)
+        self.wait_place(before[0] - 120 + lead[0], before[1] + 90 - lead[1])
         self.shot("after")
-        moved = (after[0] - before[0], after[1] - before[1])
-        self.assertLessEqual(abs(moved[0] + 120), 3, "moved by %r for a drag of -120,90" % (moved,))
-        self.assertLessEqual(abs(moved[1] - 90), 3, "moved by %r for a drag of -120,90" % (moved,))
         # A drag runs no command: the widget stays, the program runs on.
         self.assertIsNotNone(self.widget_view())
         self.assertTrue(self.program.running())
@@ -130,8 +139,8 @@ class SwayWidget(SwayScenario):
         self.write_settings()
         self.start_program()
         before = self.wait_floating()
-        self.desktop.drag(before[0] + 20, before[1] + 30, -300, -200, steps=60)
-        place = self.wait_moved(before)
+        lead = self.desktop.drag(before[0] + 20, before[1] + 30, -300, -200, self.widget_place)
+        place = self.wait_place(before[0] - 300 + lead[0], before[1] - 200 + lead[1])
         self.desktop.focus(self.program.pid)
         self.desktop.click(place[0] + 12, place[1] + 10, modifiers=("shift",))
         self.assertEqual(self.program.wait_exit(10), 0)
@@ -139,7 +148,5 @@ class SwayWidget(SwayScenario):
                          (place[0] * 15, place[1] * 15))
         self.start_program()
         self.wait_floating()
-        again = wait_until(lambda: (lambda p: p if p[:2] == place[:2] else None)(
-            self.widget_place()), 3, what="the widget at its saved place")
+        self.wait_place(place[0], place[1])
         self.shot("restarted")
-        self.assertEqual(again[:2], place[:2])

@@ -346,30 +346,29 @@ class SwayDesktop:
         return self._pointer
 
     @contextlib.contextmanager
-    def holding(self, modifiers):
-        """Holds the modifier keys (a virtual keyboard of wtype's) until the block ends; waits
-        until the X server sees them, so a click inside the block carries them."""
+    def holding(self, modifiers, hold_ms=1500):
+        """Holds the modifier keys (a virtual keyboard of wtype's, which lets them go when it
+        ends) for hold_ms; waits until the X server sees them, so that a click inside the block
+        carries them. The widget must have the keyboard focus, or Xwayland hears of no key."""
         if not modifiers:
             yield
             return
         argv = ["wtype"]
         for key in modifiers:
             argv += ["-M", key]
-        argv += ["-s", "4000"]
+        argv += ["-s", str(hold_ms)]
         for key in reversed(modifiers):
             argv += ["-m", key]
         keys = self.session.spawn("wtype", argv)
         mask = sum(X_MASKS[m] for m in modifiers)
         try:
-            wait_until(lambda: self.session.x_modifiers() & mask == mask, 3,
+            wait_until(lambda: self.session.x_modifiers() & mask == mask, hold_ms / 2000.0,
                        what="the X server to see %s held" % "+".join(modifiers))
             yield
         finally:
-            keys.wait(10)
+            keys.wait(hold_ms / 1000.0 + 5)
             keys.stop()
             self.session.forget(keys)
-            wait_until(lambda: self.session.x_modifiers() & mask == 0, 3,
-                       what="the modifier keys to be released")
 
     def click(self, x, y, button=1, modifiers=()):
         with self.holding(modifiers):
@@ -377,14 +376,34 @@ class SwayDesktop:
             self.pointer.down(button)
             self.pointer.up(button)
 
-    def drag(self, x, y, dx, dy, button=1, steps=8):
+    def drag(self, x, y, dx, dy, place, button=1, steps=8):
+        """Presses at x, y and drags by dx, dy, as a hand does: the pointer creeps a pixel at a
+        time until the window follows (the program hands the drag to the window manager at
+        its first move event, and the manager takes it from where the pointer is when that
+        request comes), then goes the rest of the way. place() is the window's x, y.
+        Returns how many pixels the pointer went (in x and in y) before the manager took it."""
+        start = tuple(place()[:2])
+        sign_x, sign_y = (dx > 0) - (dx < 0), (dy > 0) - (dy < 0)
         self.pointer.move(x, y)
         self.pointer.down(button)
         try:
+            lead, now = 0, start
+            while now == start:
+                lead += 1
+                if lead > 20:
+                    raise AssertionError("the window does not follow the pointer")
+                self.pointer.move(x + sign_x * lead, y + sign_y * lead)
+                try:
+                    now = wait_until(lambda: (lambda p: p if p != start else None)(
+                        tuple(place()[:2])), 0.3, interval=0.02)
+                except TimeoutError:
+                    pass
             for i in range(1, steps + 1):
                 self.pointer.move(x + dx * i // steps, y + dy * i // steps)
         finally:
             self.pointer.up(button)
+        # The window went as far as the pointer went after the manager took the drag.
+        return lead - abs(now[0] - start[0]), lead - abs(now[1] - start[1])
 
     # ---- pictures ----
     def screenshot(self, scenario, step):
