@@ -6,6 +6,7 @@
 #include "platform/PowerSource.h"
 #include "platform/Twips.h"
 #include "platform/WindowSystem.h"
+#include "platform/X11Placement.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
 
@@ -209,6 +210,7 @@ void main_FORM::Form_Load()
     BatteryStat(0, 0);
     FirstBootMessage();
 
+    X11Placement::placeUnmapped(this, pos());
     show();
 }
 

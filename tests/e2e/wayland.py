@@ -20,6 +20,7 @@ import tempfile
 import time
 
 import harness
+from desktop import Image
 from harness import HarnessError, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -104,6 +105,11 @@ class CompositorSession(harness.Session):
             self._start_compositor()
             wait_until(lambda: self.x_query("owner", "WM_S0") not in ("", "0"), 15,
                        what="the compositor's X window manager on Xwayland")
+            # Qt reads what the manager supports once, when it connects: a program started
+            # before the list is up would never hand a drag to the manager.
+            wait_until(lambda: "_NET_WM_MOVERESIZE" in self.output(
+                ["xprop", "-root", "_NET_SUPPORTED"], check=False), 10,
+                what="the X window manager's list of what it supports")
         except BaseException:
             self.stop()
             raise
@@ -141,6 +147,10 @@ class CompositorSession(harness.Session):
         result = self.run([harness.PYTHON, os.path.join(HERE, "xquery.py")] + list(args),
                           check=False)
         return result.stdout.decode().strip() if result.returncode == 0 else ""
+
+    def x_pointer(self):
+        value = self.x_query("pointer").split()
+        return (int(value[0]), int(value[1])) if len(value) == 2 else None
 
     def x_modifiers(self):
         value = self.x_query("modifiers")
@@ -212,7 +222,8 @@ class WestonSession(CompositorSession):
         socket = "wayland-tovarin"
         self.compositor = self.spawn("weston", [
             "weston", "--backend=headless-backend.so", "--xwayland", "--use-pixman",
-            "--config=" + config, "--socket=" + socket,
+            # --debug lets weston-screenshooter take pictures.
+            "--debug", "--config=" + config, "--socket=" + socket,
             "--width=%d" % self.SCREEN[0], "--height=%d" % self.SCREEN[1]],
             env=self._compositor_env(), cwd=self.run_dir)
         self.env["WAYLAND_DISPLAY"] = socket
@@ -346,33 +357,53 @@ class SwayDesktop:
         return self._pointer
 
     @contextlib.contextmanager
-    def holding(self, modifiers, hold_ms=1500):
-        """Holds the modifier keys (a virtual keyboard of wtype's, which lets them go when it
-        ends) for hold_ms; waits until the X server sees them, so that a click inside the block
-        carries them. The widget must have the keyboard focus, or Xwayland hears of no key."""
+    def holding(self, modifiers):
+        """Holds the modifier keys until the block ends: wtype's virtual keyboard presses them,
+        waits for the end of its input, and lets them go. Waits until the X server sees them,
+        so that a click inside the block carries them. The widget must have the keyboard
+        focus, or Xwayland hears of no key."""
         if not modifiers:
             yield
             return
         argv = ["wtype"]
         for key in modifiers:
             argv += ["-M", key]
-        argv += ["-s", str(hold_ms)]
+        argv.append("-")
         for key in reversed(modifiers):
             argv += ["-m", key]
-        keys = self.session.spawn("wtype", argv)
+        log = open(self.session.log_path("wtype"), "ab")
+        keys = subprocess.Popen(as_user(argv), env=self.session.env, stdin=subprocess.PIPE,
+                                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
         mask = sum(X_MASKS[m] for m in modifiers)
         try:
-            wait_until(lambda: self.session.x_modifiers() & mask == mask, hold_ms / 2000.0,
+            wait_until(lambda: self.session.x_modifiers() & mask == mask, 5,
                        what="the X server to see %s held" % "+".join(modifiers))
             yield
         finally:
-            keys.wait(hold_ms / 1000.0 + 5)
-            keys.stop()
-            self.session.forget(keys)
+            keys.stdin.close()
+            try:
+                keys.wait(5)
+            except subprocess.TimeoutExpired:
+                keys.kill()
+                keys.wait()
+            log.close()
+
+    def point_at(self, x, y):
+        """Puts the pointer on an X window at x, y and waits until Xwayland has it there. A
+        new virtual pointer's first motion can go unseen; a hand would move on, and so the
+        pointer is moved there again."""
+        for _ in range(3):
+            self.pointer.move(x, y)
+            try:
+                return wait_until(lambda: self.session.x_pointer() == (x, y), 1.0)
+            except TimeoutError:
+                pass
+        raise HarnessError("Xwayland does not see the pointer at %d,%d (it says %r)"
+                           % (x, y, self.session.x_pointer()))
 
     def click(self, x, y, button=1, modifiers=()):
         with self.holding(modifiers):
-            self.pointer.move(x, y)
+            self.point_at(x, y)
             self.pointer.down(button)
             self.pointer.up(button)
 
@@ -384,7 +415,7 @@ class SwayDesktop:
         Returns how many pixels the pointer went (in x and in y) before the manager took it."""
         start = tuple(place()[:2])
         sign_x, sign_y = (dx > 0) - (dx < 0), (dy > 0) - (dy < 0)
-        self.pointer.move(x, y)
+        self.point_at(x, y)
         self.pointer.down(button)
         try:
             lead, now = 0, start
@@ -414,3 +445,61 @@ class SwayDesktop:
         os.makedirs(self.screenshot_dir, exist_ok=True)
         shutil.move(staged, os.path.join(self.screenshot_dir, name))
         return None
+
+
+class WestonDesktop:
+    """What the suite sees on weston's screen. weston tells no client where windows are: the
+    widget is found on screenshots by its face."""
+
+    def __init__(self, session, screenshot_dir):
+        self.session = session
+        self.screenshot_dir = screenshot_dir
+        self.shots = os.path.join(session.run_dir, "shots")
+        os.makedirs(self.shots, exist_ok=True)
+        give(self.shots)
+
+    def close(self):
+        pass
+
+    def grab(self):
+        for name in os.listdir(self.shots):
+            os.remove(os.path.join(self.shots, name))
+        self.session.run(["sh", "-c", 'cd "$0" && exec weston-screenshooter', self.shots])
+        shots = [n for n in os.listdir(self.shots) if n.endswith(".png")]
+        if len(shots) != 1:
+            raise HarnessError("weston-screenshooter left %r" % shots)
+        path = os.path.join(self.shots, shots[0])
+        ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], stdout=subprocess.PIPE,
+                             check=True).stdout
+        return Image.from_ppm(ppm), path
+
+    def screenshot(self, scenario, step):
+        image, path = self.grab()
+        os.makedirs(self.screenshot_dir, exist_ok=True)
+        shutil.copy(path, os.path.join(self.screenshot_dir, "%s-%s.png" % (scenario, step)))
+        return image
+
+    @staticmethod
+    def find(image, face):
+        """Top left corner of the face picture on the screen, or None: its second row (where no
+        label lies) must match and then its corners."""
+        row = face.crop(0, 1, face.width, 1).rgb
+        start = 0
+        while True:
+            at = image.rgb.find(row, start)
+            if at < 0:
+                return None
+            start = at + 1
+            if at % 3:
+                continue
+            x, y = (at // 3) % image.width, (at // 3) // image.width - 1
+            if x + face.width > image.width or y < 0 or y + face.height > image.height:
+                continue
+            if all(image.pixel(x + cx, y + cy) == face.pixel(cx, cy)
+                   for cx, cy in ((1, 1), (face.width - 2, 1), (1, face.height - 2),
+                                  (face.width - 2, face.height - 2))):
+                return x, y
+
+    def wait_face(self, face, timeout=10.0):
+        return wait_until(lambda: self.find(self.grab()[0], face), timeout,
+                          what="the widget's face on the screen")

@@ -3,6 +3,7 @@ Xwayland lets no one else in).
 
     xquery.py owner SELECTION     the window that owns the selection (0 for none)
     xquery.py modifiers           the modifier mask of the core keyboard (Shift is 1)
+    xquery.py pointer             where the pointer is on the root window: "x y"
 """
 
 import ctypes
@@ -28,7 +29,7 @@ def main(argv):
             lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
             print(lib.XGetSelectionOwner(dpy, lib.XInternAtom(dpy, argv[1].encode(), 0)))
             return 0
-        if argv == ["modifiers"]:
+        if argv in (["modifiers"], ["pointer"]):
             lib.XDefaultRootWindow.restype = ctypes.c_ulong
             lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
             ulong, c_int, uint = ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
@@ -42,7 +43,7 @@ def main(argv):
             lib.XQueryPointer(dpy, lib.XDefaultRootWindow(dpy), ctypes.byref(root),
                               ctypes.byref(child), ctypes.byref(rx), ctypes.byref(ry),
                               ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
-            print(mask.value)
+            print(mask.value if argv == ["modifiers"] else "%d %d" % (rx.value, ry.value))
             return 0
         print(__doc__)
         return 2
