@@ -4,6 +4,7 @@
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/PowerSource.h"
+#include "platform/SwayPlacement.h"
 #include "platform/Twips.h"
 #include "platform/WindowSystem.h"
 #include "platform/X11Placement.h"
@@ -260,6 +261,8 @@ void main_FORM::showEvent(QShowEvent *event)
     // The window manager forgets the state when the window is withdrawn: give it again at
     // every show.
     WindowSystem::setSkipTaskbar(this);
+    // Likewise sway forgets the place and centres the window.
+    SwayPlacement::place(this, pos());
 }
 
 config_FORM *main_FORM::configForm()

@@ -124,29 +124,31 @@ class SwayWidget(SwayScenario):
         self.assertIsNotNone(self.widget_view())
         self.assertTrue(self.program.running())
 
-    def test_shift_click_saves_the_place_on_screen(self):
-        # The file holds the design place; sway puts floating windows where it likes.
-        self.write_settings()
+    def test_shows_at_the_stored_place_and_saves_it_again(self):
+        # sway centres a floating window when it maps it.
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
         self.start_program()
-        place = self.wait_floating()
-        self.desktop.focus(self.program.pid)
-        self.desktop.click(place[0] + 12, place[1] + 10, modifiers=("shift",))
-        self.assertEqual(self.program.wait_exit(10), 0)
-        self.assertEqual(saved_place(self.program.read_settings()),
-                         (place[0] * 15, place[1] * 15))
+        self.wait_floating()
+        place = self.wait_place(600, 400)
+        self.shot("stored-place")
+        self.end_with_shift_click(place)
+        self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000))
 
-    def test_a_restart_puts_it_back_where_it_was(self):
+    def test_shift_click_saves_the_place_on_screen_and_a_restart_restores_it(self):
         self.write_settings()
         self.start_program()
         before = self.wait_floating()
-        lead = self.desktop.drag(before[0] + 20, before[1] + 30, -300, -200, self.widget_place)
-        place = self.wait_place(before[0] - 300 + lead[0], before[1] - 200 + lead[1])
-        self.desktop.focus(self.program.pid)
-        self.desktop.click(place[0] + 12, place[1] + 10, modifiers=("shift",))
-        self.assertEqual(self.program.wait_exit(10), 0)
+        lead = self.desktop.drag(before[0] + 20, before[1] + 30, 300, 200, self.widget_place)
+        place = self.wait_place(before[0] + 300 - lead[0], before[1] + 200 - lead[1])
+        self.end_with_shift_click(place)
         self.assertEqual(saved_place(self.program.read_settings()),
                          (place[0] * 15, place[1] * 15))
         self.start_program()
         self.wait_floating()
         self.wait_place(place[0], place[1])
         self.shot("restarted")
+
+    def end_with_shift_click(self, place):
+        self.desktop.focus(self.program.pid)
+        self.desktop.click(place[0] + 12, place[1] + 10, modifiers=("shift",))
+        self.assertEqual(self.program.wait_exit(10), 0)
