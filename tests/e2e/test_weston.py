@@ -8,6 +8,7 @@ import os
 import re
 
 import wayland
+from harness import wait_until
 from program import WIDGET_TITLE
 from scenario import Context, Scenario
 from desktop import Image
@@ -67,6 +68,9 @@ class WestonWidget(WestonScenario):
         self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
         for start in (1, 2, 3):
             self.assertEqual(self.start_program(), (600, 400), "start %d" % start)
+            # weston moves the window's frame on the X side a moment after it shows it there.
+            wait_until(lambda: self.desktop.x_place(self.program.pid, WIDGET_TITLE) == (600, 400),
+                       5, what="Xwayland to have the widget at 600,400")
             self.assertEqual(self.program.terminate(), 0)
             self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000),
                              "saved after start %d" % start)

@@ -13,6 +13,7 @@ keys come from wtype, geometry and window state from `swaymsg -t get_tree`, pict
 import contextlib
 import json
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -503,3 +504,15 @@ class WestonDesktop:
     def wait_face(self, face, timeout=10.0):
         return wait_until(lambda: self.find(self.grab()[0], face), timeout,
                           what="the widget's face on the screen")
+
+    def x_place(self, pid, title):
+        """Where Xwayland has the program's window titled `title` (root coordinates)."""
+        for window in self.session.output(["xdotool", "search", "--onlyvisible", "--pid",
+                                           str(pid), "--name", "^%s$" % title],
+                                          check=False).split():
+            out = self.session.output(["xwininfo", "-id", window], check=False)
+            x = re.search(r"Absolute upper-left X:\s+(-?\d+)", out)
+            y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", out)
+            if x and y:
+                return int(x.group(1)), int(y.group(1))
+        return None
