@@ -13,4 +13,5 @@ WAITING = {
     "SwayWidget.test_shows_at_the_stored_place_and_saves_it_again": _FLOATS,
     "SwayWidget.test_shift_click_saves_the_place_on_screen_and_a_restart_restores_it":
         _DRAGS + "; the place saved as it is on the screen",
+    "SwayWaybarTray.test_hidden_widget_comes_back_from_the_tray_at_its_place": _FLOATS,
 }

@@ -152,3 +152,46 @@ class SwayWidget(SwayScenario):
         self.desktop.focus(self.program.pid)
         self.desktop.click(place[0] + 12, place[1] + 10, modifiers=("shift",))
         self.assertEqual(self.program.wait_exit(10), 0)
+
+
+class SwayWaybarTray(SwayScenario):
+    """waybar's tray: a StatusNotifierItem host, as a sway user has it."""
+
+    def setUp(self):
+        if wayland.missing_programs("waybar", "gdbus"):
+            self.skipTest("waybar is not installed")
+        super().setUp()
+        self.session.start_waybar()
+
+    def item_of_program(self):
+        """The program's registered item: Qt registers it under its unique bus name."""
+        for item in self.session.sni_items() or []:
+            service = item.split("/", 1)[0]
+            out = self.session.output([
+                "gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                "/org/freedesktop/DBus", "--method",
+                "org.freedesktop.DBus.GetConnectionUnixProcessID", service], check=False)
+            if re.search(r"\buint32 %d\b" % self.program.pid, out):
+                return item
+        return None
+
+    def test_hidden_widget_comes_back_from_the_tray_at_its_place(self):
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        self.start_program()
+        self.wait_floating()
+        place = self.wait_place(600, 400)
+        item = wait_until(self.item_of_program, 10, what="the program's item in waybar's tray")
+        self.shot("tray")
+        # A plain left click hides the widget: there is a tray to bring it back from.
+        self.desktop.focus(self.program.pid)
+        self.desktop.click(place[0] + 12, place[1] + 10)
+        wait_until(lambda: self.widget_view() is None, 3, what="the widget to hide")
+        self.assertTrue(self.program.running())
+        # A left click on the icon: waybar calls the item's Activate.
+        service, path = item.split("/", 1)
+        self.session.run(["gdbus", "call", "--session", "--dest", service, "--object-path",
+                          "/" + path, "--method", "org.kde.StatusNotifierItem.Activate", "0", "0"])
+        self.desktop.wait_view(self.program.pid, WIDGET_TITLE, 5)
+        self.wait_floating()
+        self.wait_place(600, 400)
+        self.shot("back")

@@ -203,6 +203,34 @@ class SwaySession(CompositorSession):
     def swaymsg(self, *args):
         return self.output(["swaymsg"] + list(args))
 
+    def start_waybar(self):
+        """waybar with its tray (a StatusNotifierItem host) alone; returns once the tray's
+        watcher is on the session bus."""
+        config = os.path.join(self.run_dir, "waybar.json")
+        with open(config, "w") as f:
+            json.dump({"layer": "top", "position": "top", "height": 24,
+                       "modules-left": [], "modules-center": [], "modules-right": ["tray"],
+                       "tray": {"spacing": 4}}, f)
+        style = os.path.join(self.run_dir, "waybar.css")
+        with open(style, "w") as f:
+            f.write("* { font-size: 12px; }\n")
+        give(config)
+        give(style)
+        waybar = self.spawn("waybar", ["waybar", "--config", config, "--style", style])
+        wait_until(lambda: waybar.running() and self.sni_items() is not None, 15,
+                   what="waybar's tray watcher on the session bus")
+        return waybar
+
+    def sni_items(self):
+        """The registered StatusNotifierItems, or None while there is no watcher."""
+        result = self.run(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                           "--object-path", "/StatusNotifierWatcher", "--method",
+                           "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                           "RegisteredStatusNotifierItems"], check=False)
+        if result.returncode != 0:
+            return None
+        return re.findall(r"'([^']*)'", result.stdout.decode())
+
 
 _WESTON_INI = """\
 [core]
