@@ -62,6 +62,10 @@ def _read_line_from_fd(fd, timeout, what):
     return data.decode().strip()
 
 
+# Children started through Process and not yet waited for: nothing else may reap them.
+started_children = set()
+
+
 class Process:
     """A child process with its output in a log file, stopped and reaped by PID."""
 
@@ -74,6 +78,7 @@ class Process:
             argv, env=env, stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT,
             pass_fds=pass_fds, cwd=cwd, start_new_session=True)
         self.pid = self.popen.pid
+        started_children.add(self.pid)
 
     def running(self):
         return self.popen.poll() is None
@@ -101,6 +106,7 @@ class Process:
                 except ProcessLookupError:
                     pass
                 self.popen.wait()
+        started_children.discard(self.pid)
         self._log.close()
         return self.popen.returncode
 

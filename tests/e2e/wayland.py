@@ -11,11 +11,13 @@ keys come from wtype, geometry and window state from `swaymsg -t get_tree`, pict
 """
 
 import contextlib
+import ctypes
 import json
 import os
 import re
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -43,6 +45,64 @@ def give(path):
         for root, dirs, files in os.walk(path):
             for name in dirs + files:
                 os.chown(os.path.join(root, name), UID, GID, follow_symlinks=False)
+
+
+def _become_subreaper():
+    """Orphans of what the suite starts come to the suite, not to PID 1, which here reaps
+    nothing: compositors start Xwayland, swaybg and their helpers detached from themselves."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+
+
+def _orphans_of(sids):
+    """Processes that came to the suite as orphans: those still in one of the sessions
+    (process ids) in sids, and every one that has ended (a helper that made a session of its
+    own, like sway's exec lines)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        pid = int(entry)
+        if int(fields[1]) != os.getpid() or pid in harness.started_children:
+            continue
+        if int(fields[3]) in sids or fields[0] == "Z":
+            found.append(pid)
+    return found
+
+
+def _reap(pids, timeout=3.0):
+    """Stops processes that are not the suite's own children by birth, by their ids."""
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    deadline = time.monotonic() + timeout
+    left = set(pids)
+    while left:
+        for pid in list(left):
+            try:
+                done, _ = os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                done = pid
+            if done:
+                left.discard(pid)
+        if not left:
+            break
+        if time.monotonic() > deadline:
+            for pid in left:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            deadline = time.monotonic() + timeout
+        time.sleep(0.02)
 
 
 def missing_programs(*names):
@@ -88,6 +148,7 @@ class CompositorSession(harness.Session):
         self.compositor = None
 
     def start(self):
+        _become_subreaper()
         for sub in ("", "cache", "config", "home", "logs", "runtime"):
             os.makedirs(os.path.join(self.run_dir, sub), exist_ok=True)
         # A short folder of its own for the compositor's sockets (a unix socket path has a
@@ -96,7 +157,7 @@ class CompositorSession(harness.Session):
         os.chmod(self.runtime, 0o700)
         give(self.runtime)
         give(self.run_dir)
-        # Xwayland puts its socket here; a root X server made it on a machine that ran one.
+        # Xwayland puts its socket here; X servers make the folder, as here, when none has yet.
         os.makedirs(X11_SOCKETS, exist_ok=True)
         os.chmod(X11_SOCKETS, 0o1777)
         self.env = self._base_env()
@@ -106,8 +167,8 @@ class CompositorSession(harness.Session):
             self._start_compositor()
             wait_until(lambda: self.x_query("owner", "WM_S0") not in ("", "0"), 15,
                        what="the compositor's X window manager on Xwayland")
-            # Qt reads what the manager supports once, when it connects: a program started
-            # before the list is up would never hand a drag to the manager.
+            # Qt hands a drag to the manager only if the manager lists _NET_WM_MOVERESIZE: the
+            # program starts once the list is up.
             wait_until(lambda: "_NET_WM_MOVERESIZE" in self.output(
                 ["xprop", "-root", "_NET_SUPPORTED"], check=False), 10,
                 what="the X window manager's list of what it supports")
@@ -117,7 +178,11 @@ class CompositorSession(harness.Session):
         return self
 
     def stop(self):
+        # Every process started here leads a session of its own; what its children left
+        # behind carries that session's id.
+        sessions = {process.pid for process in self.processes}
         super().stop()
+        _reap(_orphans_of(sessions))
         if self.runtime:
             shutil.rmtree(self.runtime, ignore_errors=True)
             self.runtime = None
