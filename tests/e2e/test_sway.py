@@ -27,7 +27,7 @@ class SwayScenario(Scenario):
     def make_session(self):
         missing = wayland.missing_programs(*NEEDED)
         if missing:
-            self.skipTest("not installed: " + ", ".join(missing))
+            self.fail("not installed: %s (sh tools/test-deps.sh)" % ", ".join(missing))
         name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
         session = wayland.SwaySession(os.path.join(Context.session.run_dir, "sway", name),
                                       os.path.join(Context.session.run_dir, "tools"))
@@ -158,8 +158,8 @@ class SwayWaybarTray(SwayScenario):
     """waybar's tray: a StatusNotifierItem host, as a sway user has it."""
 
     def setUp(self):
-        if wayland.missing_programs("waybar", "gdbus"):
-            self.skipTest("waybar is not installed")
+        if wayland.missing_programs("waybar"):
+            self.fail("waybar is not installed (sh tools/test-deps.sh)")
         super().setUp()
         self.session.start_waybar()
 

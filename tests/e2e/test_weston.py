@@ -29,7 +29,7 @@ class WestonScenario(Scenario):
     def make_session(self):
         missing = wayland.missing_programs(*NEEDED)
         if missing:
-            self.skipTest("not installed: " + ", ".join(missing))
+            self.fail("not installed: %s (sh tools/test-deps.sh)" % ", ".join(missing))
         name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
         session = wayland.WestonSession(os.path.join(Context.session.run_dir, "weston", name),
                                         os.path.join(Context.session.run_dir, "tools"))

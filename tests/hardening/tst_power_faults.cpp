@@ -174,6 +174,7 @@ void tst_PowerFaults::flappingCable()
     QCOMPARE(said.last(), QStringLiteral("OUT"));
     qInfo("1000 changes: %lld BatteryType lines, %lld requests sent, longest GUI stall %lld ms",
           qlonglong(types.size()), qlonglong(said.size()), probe.longestGapMs());
+    QVERIFY2(probe.ticks() > 0, "the GUI thread never got back to its event loop");
 }
 
 void tst_PowerFaults::upowerLeavesAndComesBack()
