@@ -148,4 +148,4 @@ private:
 };
 
 QTEST_MAIN(TestSwayPlacement)
-#include "tst_SwayPlacement.moc"
+#include "tst_sway_placement.moc"
