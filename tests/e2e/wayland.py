@@ -515,12 +515,15 @@ class SwayDesktop:
             lead, now = 0, start
             while now == start:
                 lead += 1
-                if lead > 20:
+                if lead > 10:
                     raise AssertionError("the window does not follow the pointer")
                 self.pointer.move(x + sign_x * lead, y + sign_y * lead)
+                # Each step is given time to reach the program and its request the manager,
+                # however busy the machine: the count of steps tells how soon the drag is
+                # handed on, not how fast the machine is.
                 try:
                     now = wait_until(lambda: (lambda p: p if p != start else None)(
-                        tuple(place()[:2])), 0.3, interval=0.02)
+                        tuple(place()[:2])), 2.0, interval=0.02)
                 except TimeoutError:
                     pass
             for i in range(1, steps + 1):
