@@ -11,7 +11,7 @@
 void main_FORM::Load_PomuSSTP()
 {
     DebugOut(MessageTableReader::startLine());
-    const QString path = QDir(appFolder()).filePath(QStringLiteral("pomu_sstp.txt"));
+    const QString path = m_layout.messageTableFile();
     QFile file(path);
     QByteArray bytes;
     bool readable = file.open(QIODevice::ReadOnly);
