@@ -1,12 +1,12 @@
 #include "app/main_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/CheckBoxValue.h"
+#include "platform/RegularFile.h"
 #include "platform/Twips.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QSaveFile>
 
@@ -14,13 +14,19 @@
 
 void main_FORM::Load_INI()
 {
-    QFile file(IniFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Reading file = RegularFile::read(IniFile, SettingsFile::kMaxFileBytes);
+    if (!file.ok()) {
+        // No file at all is the first start, which is not worth a word.
+        if (file.status != RegularFile::Missing)
+            DebugOut(QStringLiteral("Load_INI: %1 not read (%2); the settings keep their design "
+                                    "values\r\n")
+                         .arg(IniFile, file.problem));
         return;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
 
-    const SettingsFile::Reading reading = SettingsFile::read(bytes);
+    const SettingsFile::Reading reading = SettingsFile::read(file.bytes);
+    for (const QString &note : reading.notes)
+        DebugOut(QStringLiteral("Load_INI: %1: %2\r\n").arg(IniFile, note));
     // Each line takes effect at once, in file order; the windows come into being on the
     // first line that touches one of their controls.
     for (const SettingsFile::Entry &entry : reading.entries) {
@@ -99,6 +105,13 @@ void main_FORM::Save_INI()
     values.pomuDesc = checkValue(pomu->pomuSenderPrint_CHK);
     values.pomuTalk = checkValue(pomu->usePomu_CHK);
     const QByteArray bytes = SettingsFile::compose(values);
+
+    // The save follows a symbolic link, and renames its file over the link's target: a
+    // device or a FIFO there is never replaced.
+    if (const QString refused = RegularFile::replaceProblem(IniFile); !refused.isEmpty()) {
+        DebugOut(QStringLiteral("Save_INI: %1 not written (%2)\r\n").arg(IniFile, refused));
+        return;
+    }
 
     // Written beside the old file and renamed over it: a crash, a kill or a full disk in the
     // middle of a save leaves the previous settings whole.

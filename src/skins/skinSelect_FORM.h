@@ -31,6 +31,8 @@ protected:
 private:
     QString selectedSkin() const;
     void fitToPreview();
+    // A picture that is there but cannot be shown is logged; a missing one is not.
+    void logRefused(const QString &skin, const QString &file, const QString &problem);
 
     main_FORM &m_owner;
 };
