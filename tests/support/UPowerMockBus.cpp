@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <csignal>
+
 namespace {
 
 const QString kUPower = QStringLiteral("org.freedesktop.UPower");
@@ -42,6 +44,7 @@ UPowerMockBus::UPowerMockBus() = default;
 
 UPowerMockBus::~UPowerMockBus()
 {
+    resumeBus();
     if (m_upower)
         stopProcess(*m_upower);
     if (!m_connectionName.isEmpty())
@@ -197,6 +200,22 @@ int UPowerMockBus::loggedCalls(const QString &text) const
             ++count;
     }
     return count;
+}
+
+bool UPowerMockBus::pauseBus()
+{
+    if (m_bus.state() != QProcess::Running || ::kill(pid_t(m_bus.processId()), SIGSTOP) != 0)
+        return false;
+    m_busPaused = true;
+    return true;
+}
+
+bool UPowerMockBus::resumeBus()
+{
+    if (!m_busPaused)
+        return true;
+    m_busPaused = false;
+    return ::kill(pid_t(m_bus.processId()), SIGCONT) == 0;
 }
 
 bool UPowerMockBus::emitPrepareForSleep(bool sleeping)

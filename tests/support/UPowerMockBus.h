@@ -43,6 +43,11 @@ public:
     // Sets one DisplayDevice property; give the exact D-Bus type (quint32 for State).
     bool setDisplayDeviceProperty(const QString &name, const QVariant &value);
 
+    // Stops the bus daemon (SIGSTOP) and lets it go on (SIGCONT): it then still accepts
+    // connections, but answers nothing until it goes on.
+    bool pauseBus();
+    bool resumeBus();
+
     // Calls the mock has logged whose line contains `text` (e.g. "GetAll"), since it started.
     int loggedCalls(const QString &text) const;
 
@@ -67,4 +72,5 @@ private:
     QString m_callLog;
     int m_upowerStarts = 0;
     bool m_ownsLogind = false;
+    bool m_busPaused = false;
 };
