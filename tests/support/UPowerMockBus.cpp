@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -37,6 +38,13 @@ const char kBusConfig[] =
   </policy>
 </busconfig>
 )";
+
+// A test that crashes never runs the destructor: its bus and mock then go with it instead
+// of living on (and holding the test runner's output open).
+void endWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
 
 } // namespace
 
@@ -69,6 +77,7 @@ bool UPowerMockBus::start()
     }
     config.close();
 
+    endWithParent(m_bus);
     m_bus.setProgram(QStringLiteral("dbus-daemon"));
     m_bus.setArguments({QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
@@ -118,6 +127,7 @@ bool UPowerMockBus::startUPower()
     m_upower->setProcessEnvironment(environment());
     m_upower->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_upower->setStandardOutputFile(QProcess::nullDevice());
+    endWithParent(*m_upower);
     m_upower->start(kPython,
                     {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
                      QStringLiteral("--template"), QStringLiteral("upower"), QStringLiteral("-p"),
@@ -139,6 +149,7 @@ bool UPowerMockBus::startSilentUPower()
     m_upower->setProcessEnvironment(environment());
     m_upower->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Without a main loop dbus-python never reads the calls, so none is answered.
+    endWithParent(*m_upower);
     m_upower->start(kPython, {QStringLiteral("-c"),
                               QStringLiteral("import dbus, time\n"
                                              "bus = dbus.SystemBus()\n"
