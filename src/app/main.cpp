@@ -1,7 +1,7 @@
-#include "app/UnloadSignals.h"
 #include "app/main_FORM.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SystemPowerSource.h"
+#include "platform/UnloadSignals.h"
 
 #include <QApplication>
 

@@ -10,10 +10,27 @@
 
 namespace {
 
-const char *const kKeyNames[SettingsFile::kKeyCount] = {
-    "WindowPositionLeft", "WindowPositionTop", "SamplingTime", "AllwaysOnTop", "BatteryFull",
-    "BatteryMedium",      "BatteryLower",      "BatteryDone",  "BackPicture",  "PomuIP",
-    "PomuPort",           "PomuSender",        "PomuDesc",     "PomuTalk",
+struct Field {
+    const char *name;
+    SettingsFile::Kind kind;
+};
+
+// Every key once: its name in the file and how its value reads.
+const Field kFields[SettingsFile::kKeyCount] = {
+    {"WindowPositionLeft", SettingsFile::Kind::Position},
+    {"WindowPositionTop", SettingsFile::Kind::Position},
+    {"SamplingTime", SettingsFile::Kind::Interval},
+    {"AllwaysOnTop", SettingsFile::Kind::CheckBox},
+    {"BatteryFull", SettingsFile::Kind::Text},
+    {"BatteryMedium", SettingsFile::Kind::Text},
+    {"BatteryLower", SettingsFile::Kind::Text},
+    {"BatteryDone", SettingsFile::Kind::Text},
+    {"BackPicture", SettingsFile::Kind::Text},
+    {"PomuIP", SettingsFile::Kind::Text},
+    {"PomuPort", SettingsFile::Kind::Text},
+    {"PomuSender", SettingsFile::Kind::Text},
+    {"PomuDesc", SettingsFile::Kind::CheckBox},
+    {"PomuTalk", SettingsFile::Kind::CheckBox},
 };
 
 // A text converted to a number: plain decimal with "." as the separator, blanks around it
@@ -37,30 +54,24 @@ double roundHalfEven(double value)
 
 QString SettingsFile::keyName(Key key)
 {
-    return QString::fromLatin1(kKeyNames[key]);
+    return QString::fromLatin1(kFields[key].name);
+}
+
+SettingsFile::Kind SettingsFile::kind(Key key)
+{
+    return kFields[key].kind;
 }
 
 bool SettingsFile::isTextBox(Key key)
 {
-    switch (key) {
-    case SamplingTime:
-    case BatteryFull:
-    case BatteryMedium:
-    case BatteryLower:
-    case BatteryDone:
-    case PomuIP:
-    case PomuPort:
-    case PomuSender:
-        return true;
-    default:
-        return false;
-    }
+    // The skin's name is held in a variable, not in a box.
+    return key == SamplingTime || (kind(key) == Kind::Text && key != BackPicture);
 }
 
 std::optional<SettingsFile::Key> SettingsFile::keyFromName(const QString &name)
 {
     for (int k = 0; k < kKeyCount; ++k) {
-        if (name == QLatin1String(kKeyNames[k]))
+        if (name == QLatin1String(kFields[k].name))
             return Key(k);
     }
     return std::nullopt;
@@ -166,16 +177,15 @@ SettingsFile::Reading SettingsFile::read(const QByteArray &file)
                                  .arg(n + 1)
                                  .arg(entry.text.size())
                                  .arg(kTextBoxMaxLength);
-        switch (*key) {
-        case WindowPositionLeft:
-        case WindowPositionTop:
+        switch (kind(*key)) {
+        case Kind::Position:
             if (const auto twips = parsePosition(entry.text)) {
                 entry.number = *twips;
             } else {
                 stop();
             }
             break;
-        case SamplingTime:
+        case Kind::Interval:
             if (const auto interval = samplingInterval(entry.text)) {
                 entry.number = *interval;
             } else {
@@ -184,16 +194,14 @@ SettingsFile::Reading SettingsFile::read(const QByteArray &file)
                 stop();
             }
             break;
-        case AllwaysOnTop:
-        case PomuDesc:
-        case PomuTalk:
+        case Kind::CheckBox:
             if (const auto value = checkBoxValue(entry.text)) {
                 entry.number = *value;
             } else {
                 stop();
             }
             break;
-        default:
+        case Kind::Text:
             break;
         }
         if (reading.stoppedAtLine)

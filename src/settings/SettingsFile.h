@@ -37,6 +37,10 @@ public:
     // characters, about 512 KiB); a larger file is no settings file and is not read.
     static constexpr qint64 kMaxFileBytes = 1 << 20;
 
+    // How a key's value reads: a window position in twips, the sampling interval in ms, a
+    // check box's value, or a text taken as it is.
+    enum class Kind { Position, Interval, CheckBox, Text };
+
     // Everything a save writes, as it stands in the windows at that moment.
     struct Values {
         float windowPositionLeft = 0; // twips
@@ -77,6 +81,7 @@ public:
     };
 
     static QString keyName(Key key);
+    static Kind kind(Key key);
     // True for the keys whose value goes into a text box.
     static bool isTextBox(Key key);
     static std::optional<Key> keyFromName(const QString &name);

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QPixmap>
+#include <QString>
 #include <QWidget>
 
-class main_FORM;
 class QLabel;
 class QListWidget;
 
@@ -11,19 +12,26 @@ class skinSelect_FORM : public QWidget
 {
     Q_OBJECT
 public:
-    explicit skinSelect_FORM(main_FORM &owner);
+    skinSelect_FORM();
 
-    // The creation reaction: lists the skin folders once.
-    void Form_Load();
+    // What a preview reads: the skin folders, and the bar shown for a skin without its own.
+    void setPreviewSource(const QString &skinPath, const QPixmap &builtInBar);
+    // The creation reaction: lists the skin folders in skinFolder once.
+    void Form_Load(const QString &skinFolder);
     // Previews the selected skin and fits the window to the preview.
     void skinList_LST_Click();
-    // Applies the selected skin; only a skin that was applied becomes the chosen one.
+    // Asks for the selected skin to be applied.
     void skinList_LST_DblClick();
 
     QLabel *Label1[3] = {nullptr, nullptr, nullptr};
     QListWidget *skinList_LST = nullptr;
     QLabel *bar_PCT = nullptr;
     QLabel *facePreview_PCT = nullptr;
+
+signals:
+    void skinChosen(const QString &name);
+    // One entry for the log.
+    void logEntry(const QString &entry);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -34,5 +42,6 @@ private:
     // A picture that is there but cannot be shown is logged; a missing one is not.
     void logRefused(const QString &skin, const QString &file, const QString &problem);
 
-    main_FORM &m_owner;
+    QString m_skinPath;
+    QPixmap m_builtInBar;
 };

@@ -1,10 +1,10 @@
-#include "FakePowerSource.h"
-#include "ProgramFolderFixture.h"
+#include "WidgetFixture.h"
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/Cp932Codec.h"
+#include "power/PowerTracker.h"
 #include "settings/config_FORM.h"
 
 #include <QDir>
@@ -18,13 +18,11 @@ class TestStartup : public QObject
 private slots:
     void logShowsTheStartupOrder()
     {
-        FakePowerSource power({1, 1, 85, 1});
-        ProgramFolderFixture folder;
-        folder.write(QStringLiteral("pomu_sstp.txt"),
-                     Cp932Codec::encode(
-                         QStringLiteral("# greeting\r\nOutPowerSourceStart=\\h\\s0*BL*%\\e\r\n")));
-        main_FORM form(power, folder.path());
-        form.endProcess = [] {};
+        WidgetFixture widget({1, 1, 85, 1});
+        widget.dir.write(QStringLiteral("pomu_sstp.txt"),
+                         Cp932Codec::encode(QStringLiteral(
+                             "# greeting\r\nOutPowerSourceStart=\\h\\s0*BL*%\\e\r\n")));
+        main_FORM &form = widget.form;
         QVERIFY(!form.isVisible());
         form.Form_Load();
         QVERIFY(form.isVisible());
@@ -41,10 +39,9 @@ private slots:
 
     void firstStartState()
     {
-        FakePowerSource power({1, 1, 100, 1});
-        ProgramFolderFixture folder;
-        main_FORM form(power, folder.path());
-        form.endProcess = [] {};
+        WidgetFixture widget;
+        const ProgramFolderFixture &folder = widget.dir;
+        main_FORM &form = widget.form;
         form.Form_Load();
         // The design place, 3885 and 1800 twips.
         QCOMPARE(form.pos(), QPoint(259, 120));
@@ -52,7 +49,7 @@ private slots:
         QCOMPARE(form.batteryCheck_TMR.interval(), 500);
         QVERIFY(form.batteryCheck_TMR.isActive());
         QCOMPARE(form.pomuEngine().talkState, qint16(1));
-        QCOMPARE(form.PowerStatus, 1);
+        QCOMPARE(form.powerTracker().PowerStatus, 1);
         QCOMPARE(form.IniFile, QDir(folder.path()).filePath(QStringLiteral("tovarin.ini")));
         QCOMPARE(form.skinPath, QDir(folder.path()).filePath(QStringLiteral("skin")));
         QVERIFY(form.hasConfigForm());

@@ -5,7 +5,6 @@
 #include "log/debug_FORM.h"
 #include "messaging/MessageTableReader.h"
 #include "settings/SettingsFile.h"
-#include "skins/SkinFixture.h"
 #include "skins/SkinFolder.h"
 #include "skins/skinSelect_FORM.h"
 #include "support/WidgetFixture.h"
@@ -116,7 +115,7 @@ void tst_FileFaults::startUp()
     QFETCH(QString, file);
     QFETCH(Stand, stand);
     WidgetFixture f;
-    layOut(f.dir);
+    layOut(f);
     const QString problem = putInPlace(f.dir, file, stand);
     {
         Watchdog watchdog(QStringLiteral("start-up with ") + QTest::currentDataTag(), 20s);
@@ -159,7 +158,7 @@ void tst_FileFaults::skinPreview()
     QFETCH(QString, file);
     QFETCH(Stand, stand);
     WidgetFixture f;
-    layOut(f.dir);
+    layOut(f);
     f.dir.write(QStringLiteral("tovarin.ini"), QByteArray());
     f.form.Form_Load();
     const QString problem = putInPlace(f.dir, file, stand);
@@ -181,7 +180,7 @@ void tst_FileFaults::skinPreview()
 void tst_FileFaults::unreadableSettingsAreMentioned()
 {
     WidgetFixture f;
-    layOut(f.dir);
+    layOut(f);
     const QString ini = f.dir.file(QStringLiteral("tovarin.ini"));
     QCOMPARE(::chmod(QFile::encodeName(ini).constData(), 0), 0);
     // Root reads a file without permissions all the same: start as another user would, as
@@ -211,7 +210,7 @@ void tst_FileFaults::saveReplacesNoDevice()
 {
     QFETCH(Stand, stand);
     WidgetFixture f;
-    layOut(f.dir);
+    layOut(f);
     const QString ini = f.dir.file(QStringLiteral("tovarin.ini"));
     const QString problem = putInPlace(f.dir, QStringLiteral("tovarin.ini"), stand);
     {

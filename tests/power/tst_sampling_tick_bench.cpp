@@ -1,5 +1,5 @@
-#include "PowerFormFixture.h"
 #include "settings/config_FORM.h"
+#include "support/WidgetFixture.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -17,12 +17,13 @@ private slots:
 void tst_sampling_tick_bench::unchangedTick()
 {
     // On the last announced percent: the verdict returns at once.
-    PowerFormFixture f({0, 1, 50, 1});
+    WidgetFixture f({0, 1, 50, 1});
+    f.useKeyedMessages();
     main_FORM &form = f.form;
-    form.PowerStatus = 0;
+    form.powerTracker().PowerStatus = 0;
     form.configForm();
     form.batteryCheck_TMR_Timer();
-    QCOMPARE(form.beforeBLP, qint16(50));
+    QCOMPARE(form.powerTracker().beforeBLP, qint16(50));
     QCOMPARE(f.spoken(), QStringLiteral("BatteryMedium"));
 
     QBENCHMARK
@@ -35,12 +36,13 @@ void tst_sampling_tick_bench::unchangedTick()
 void tst_sampling_tick_bench::unchangedTickBetweenThresholds()
 {
     // Between thresholds the four texts are read and compared at every tick.
-    PowerFormFixture f({0, 1, 73, 1});
+    WidgetFixture f({0, 1, 73, 1});
+    f.useKeyedMessages();
     main_FORM &form = f.form;
-    form.PowerStatus = 0;
+    form.powerTracker().PowerStatus = 0;
     form.configForm();
     form.batteryCheck_TMR_Timer();
-    QCOMPARE(form.beforeBLP, qint16(0));
+    QCOMPARE(form.powerTracker().beforeBLP, qint16(0));
 
     QBENCHMARK
     {

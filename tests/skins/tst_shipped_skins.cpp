@@ -1,5 +1,4 @@
-#include "support/FakePowerSource.h"
-#include "support/ProgramFolderFixture.h"
+#include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
 #include "skins/SkinFolderList.h"
@@ -12,7 +11,7 @@
 
 // The skins that ship with the program apply, and every label lies on their face. Each
 // rendering is kept in the build folder for a look.
-class tst_shippedSkins : public QObject
+class tst_shipped_skins : public QObject
 {
     Q_OBJECT
 private slots:
@@ -25,14 +24,14 @@ private:
     static void labelsOnFace(main_FORM &form);
 };
 
-void tst_shippedSkins::render(main_FORM &form, const QString &name)
+void tst_shipped_skins::render(main_FORM &form, const QString &name)
 {
     const QString folder = QStringLiteral(TOVARIN_BINARY_DIR "/renders");
     QDir().mkpath(folder);
     form.grab().scaled(form.size() * 3).save(folder + u'/' + name + QStringLiteral(".png"));
 }
 
-void tst_shippedSkins::labelsOnFace(main_FORM &form)
+void tst_shipped_skins::labelsOnFace(main_FORM &form)
 {
     const QRect face = form.base_PCT->rect();
     for (QLabel *label : form.base_PCT->findChildren<QLabel *>()) {
@@ -43,12 +42,10 @@ void tst_shippedSkins::labelsOnFace(main_FORM &form)
     }
 }
 
-void tst_shippedSkins::builtInFace()
+void tst_shipped_skins::builtInFace()
 {
-    FakePowerSource power;
-    ProgramFolderFixture dir(true);
-    main_FORM form(power, dir.path());
-    form.endProcess = [] {};
+    WidgetFixture widget({1, 1, 100, 1}, true);
+    main_FORM &form = widget.form;
     form.resize(form.base_PCT->size());
     form.mask_LBL->setGeometry(form.base_PCT->rect());
     form.bar_PCT->resize(form.barBase_PCT->width() * 3 / 4, form.bar_PCT->height());
@@ -56,7 +53,7 @@ void tst_shippedSkins::builtInFace()
     render(form, QStringLiteral("built-in"));
 }
 
-void tst_shippedSkins::shipped_data()
+void tst_shipped_skins::shipped_data()
 {
     QTest::addColumn<QString>("name");
     const QStringList names =
@@ -66,15 +63,12 @@ void tst_shippedSkins::shipped_data()
         QTest::newRow(qPrintable(name)) << name;
 }
 
-void tst_shippedSkins::shipped()
+void tst_shipped_skins::shipped()
 {
     QFETCH(QString, name);
-    FakePowerSource power;
-    ProgramFolderFixture dir(true);
-    main_FORM form(power, dir.path());
-    form.endProcess = [] {};
-    form.skinPath = dir.file(QStringLiteral("skin"));
-    form.bakBar_PCT->setPixmap(form.bar_PCT->pixmap());
+    WidgetFixture widget({1, 1, 100, 1}, true);
+    main_FORM &form = widget.form;
+    widget.readyForSkins();
     QVERIFY(form.SetObjectPosition(name));
     labelsOnFace(form);
     form.bar_PCT->resize(form.barBase_PCT->width() * 3 / 4, form.bar_PCT->height());
@@ -90,5 +84,5 @@ void tst_shippedSkins::shipped()
                          QStringLiteral(".png"));
 }
 
-QTEST_MAIN(tst_shippedSkins)
-#include "tst_shippedSkins.moc"
+QTEST_MAIN(tst_shipped_skins)
+#include "tst_shipped_skins.moc"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class tst_SkinFolderList : public QObject
+class tst_skin_folder_list : public QObject
 {
     Q_OBJECT
 private slots:
@@ -13,7 +13,7 @@ private slots:
     void missingFolderListsNothing();
 };
 
-void tst_SkinFolderList::foldersOnly()
+void tst_skin_folder_list::foldersOnly()
 {
     QTemporaryDir dir;
     QDir root(dir.path());
@@ -31,11 +31,11 @@ void tst_SkinFolderList::foldersOnly()
     QCOMPARE(names, QStringList({QStringLiteral("alpha"), QStringLiteral("beta")}));
 }
 
-void tst_SkinFolderList::missingFolderListsNothing()
+void tst_skin_folder_list::missingFolderListsNothing()
 {
     QTemporaryDir dir;
     QVERIFY(SkinFolderList::list(dir.filePath(QStringLiteral("skin"))).isEmpty());
 }
 
-QTEST_APPLESS_MAIN(tst_SkinFolderList)
-#include "tst_SkinFolderList.moc"
+QTEST_APPLESS_MAIN(tst_skin_folder_list)
+#include "tst_skin_folder_list.moc"

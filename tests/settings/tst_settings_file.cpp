@@ -6,7 +6,7 @@
 
 Q_DECLARE_METATYPE(std::optional<int>)
 
-class tst_SettingsFile : public QObject
+class tst_settings_file : public QObject
 {
     Q_OBJECT
 private slots:
@@ -26,7 +26,7 @@ private slots:
     void notes();
 };
 
-void tst_SettingsFile::positionText_data()
+void tst_settings_file::positionText_data()
 {
     QTest::addColumn<float>("twips");
     QTest::addColumn<QString>("text");
@@ -39,14 +39,14 @@ void tst_SettingsFile::positionText_data()
     QTest::newRow("large whole") << 16777216.0f << "16777216";
 }
 
-void tst_SettingsFile::positionText()
+void tst_settings_file::positionText()
 {
     QFETCH(float, twips);
     QFETCH(QString, text);
     QCOMPARE(SettingsFile::formatPosition(twips), text);
 }
 
-void tst_SettingsFile::positionReadsBackWhatIsWritten()
+void tst_settings_file::positionReadsBackWhatIsWritten()
 {
     for (float twips : {9600.0f, -150.0f, 1.0f / 3.0f, 123456.789f, -0.0f, 3.0e9f / 2.0f}) {
         const std::optional<float> back =
@@ -56,7 +56,7 @@ void tst_SettingsFile::positionReadsBackWhatIsWritten()
     }
 }
 
-void tst_SettingsFile::badPositions_data()
+void tst_settings_file::badPositions_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("word") << "abc";
@@ -68,13 +68,13 @@ void tst_SettingsFile::badPositions_data()
     QTest::newRow("beyond a coordinate") << "3e9";
 }
 
-void tst_SettingsFile::badPositions()
+void tst_settings_file::badPositions()
 {
     QFETCH(QString, text);
     QVERIFY(!SettingsFile::parsePosition(text).has_value());
 }
 
-void tst_SettingsFile::samplingInterval_data()
+void tst_settings_file::samplingInterval_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::optional<int>>("interval");
@@ -94,14 +94,14 @@ void tst_SettingsFile::samplingInterval_data()
     QTest::newRow("huge") << "1e300" << std::optional<int>();
 }
 
-void tst_SettingsFile::samplingInterval()
+void tst_settings_file::samplingInterval()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<int>, interval);
     QCOMPARE(SettingsFile::samplingInterval(text), interval);
 }
 
-void tst_SettingsFile::checkBoxValue_data()
+void tst_settings_file::checkBoxValue_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::optional<int>>("value");
@@ -118,14 +118,14 @@ void tst_SettingsFile::checkBoxValue_data()
     QTest::newRow("-0.5 rounds to 0") << "-0.5" << std::optional<int>(0);
 }
 
-void tst_SettingsFile::checkBoxValue()
+void tst_settings_file::checkBoxValue()
 {
     QFETCH(QString, text);
     QFETCH(std::optional<int>, value);
     QCOMPARE(SettingsFile::checkBoxValue(text), value);
 }
 
-void tst_SettingsFile::lineEnds_data()
+void tst_settings_file::lineEnds_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("CR LF") << QByteArray("PomuIP=a\r\nPomuPort=b\r\n");
@@ -134,7 +134,7 @@ void tst_SettingsFile::lineEnds_data()
     QTest::newRow("no end on the last line") << QByteArray("PomuIP=a\r\nPomuPort=b");
 }
 
-void tst_SettingsFile::lineEnds()
+void tst_settings_file::lineEnds()
 {
     QFETCH(QByteArray, bytes);
     const SettingsFile::Reading reading = SettingsFile::read(bytes);
@@ -146,7 +146,7 @@ void tst_SettingsFile::lineEnds()
     QCOMPARE(reading.entries.at(1).text, QStringLiteral("b"));
 }
 
-void tst_SettingsFile::composeWritesFourteenLinesInOrder()
+void tst_settings_file::composeWritesFourteenLinesInOrder()
 {
     SettingsFile::Values v;
     v.windowPositionLeft = 58275;
@@ -178,7 +178,7 @@ void tst_SettingsFile::composeWritesFourteenLinesInOrder()
                                                   "PomuTalk=0\r\n"));
 }
 
-void tst_SettingsFile::notes_data()
+void tst_settings_file::notes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<SettingsFile::Key>>("keys");
@@ -218,7 +218,7 @@ void tst_SettingsFile::notes_data()
         << QList<SettingsFile::Key>{SettingsFile::BackPicture} << QStringList();
 }
 
-void tst_SettingsFile::notes()
+void tst_settings_file::notes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QList<SettingsFile::Key>, keys);
@@ -232,5 +232,5 @@ void tst_SettingsFile::notes()
     QCOMPARE(reading.stoppedAtLine, 0);
 }
 
-QTEST_GUILESS_MAIN(tst_SettingsFile)
-#include "tst_SettingsFile.moc"
+QTEST_GUILESS_MAIN(tst_settings_file)
+#include "tst_settings_file.moc"

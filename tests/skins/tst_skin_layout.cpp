@@ -42,7 +42,7 @@ Places layout(const QByteArray &file, const SkinLayout::Current &now = builtIn()
 
 } // namespace
 
-class tst_SkinLayout : public QObject
+class tst_skin_layout : public QObject
 {
     Q_OBJECT
 private slots:
@@ -52,7 +52,7 @@ private slots:
     void switchKeepsPlacesTheSecondSkinLacks();
 };
 
-void tst_SkinLayout::places_data()
+void tst_skin_layout::places_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QPoint>("powerSourceCap");
@@ -83,7 +83,7 @@ void tst_SkinLayout::places_data()
         << QPoint(0, 99) << QPoint(105, 99) << QPoint(57, 99);
 }
 
-void tst_SkinLayout::places()
+void tst_skin_layout::places()
 {
     QFETCH(QByteArray, file);
     const Places p = layout(file);
@@ -99,14 +99,14 @@ void tst_SkinLayout::places()
     QTEST(p.batteryLifePercent, "batteryLifePercent");
 }
 
-void tst_SkinLayout::windowAndMaskTakeTheFace()
+void tst_skin_layout::windowAndMaskTakeTheFace()
 {
     const Places p = layout("FontColor=0\r\n");
     QCOMPARE(p.window, QSize(200, 120));
     QCOMPARE(p.mask, QRect(0, 0, 200, 120));
 }
 
-void tst_SkinLayout::switchKeepsPlacesTheSecondSkinLacks()
+void tst_skin_layout::switchKeepsPlacesTheSecondSkinLacks()
 {
     const SkinLayout::Current start = builtIn();
     const Places first = layout("PowerSource=30,5\r\nProgressBar=10,80\r\nFontColor=0\r\n", start);
@@ -118,5 +118,5 @@ void tst_SkinLayout::switchKeepsPlacesTheSecondSkinLacks()
     QCOMPARE(second.barPercente0, QPoint(10, 79));
 }
 
-QTEST_APPLESS_MAIN(tst_SkinLayout)
-#include "tst_SkinLayout.moc"
+QTEST_APPLESS_MAIN(tst_skin_layout)
+#include "tst_skin_layout.moc"

@@ -1,4 +1,4 @@
-#include "platform/IntervalTimer.h"
+#include "power/IntervalTimer.h"
 
 IntervalTimer::IntervalTimer(int intervalMs, bool enabled, QObject *parent)
     : QObject(parent), m_interval(intervalMs), m_enabled(enabled)

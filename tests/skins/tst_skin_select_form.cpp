@@ -1,8 +1,7 @@
-#include "skins/SkinFixture.h"
 #include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
-#include "platform/Twips.h"
+#include "forms/Twips.h"
 #include "skins/skinSelect_FORM.h"
 
 #include <QDir>
@@ -10,9 +9,7 @@
 #include <QListWidget>
 #include <QtTest>
 
-using namespace SkinFixture;
-
-class tst_skinSelect_FORM : public QObject
+class tst_skin_select_form : public QObject
 {
     Q_OBJECT
 private slots:
@@ -31,6 +28,7 @@ private slots:
     void nothingSelectedDoesNothing();
     void escapeHidesWhereverTheFocusIs();
     void closeBoxDestroysAndNextTouchCreatesAnew();
+    void asksForTheSkinWithoutAWidget();
 
 private:
     void select(const QString &name);
@@ -39,21 +37,20 @@ private:
     main_FORM *form = nullptr;
 };
 
-void tst_skinSelect_FORM::init()
+void tst_skin_select_form::init()
 {
     widget = new WidgetFixture;
     dir = &widget->dir;
     form = &widget->form;
-    form->skinPath = dir->file(QStringLiteral("skin"));
-    form->bakBar_PCT->setPixmap(form->bar_PCT->pixmap());
+    widget->readyForSkins();
 }
 
-void tst_skinSelect_FORM::cleanup()
+void tst_skin_select_form::cleanup()
 {
     delete widget;
 }
 
-void tst_skinSelect_FORM::select(const QString &name)
+void tst_skin_select_form::select(const QString &name)
 {
     QListWidget *list = form->skinSelectForm()->skinList_LST;
     const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchExactly);
@@ -61,7 +58,7 @@ void tst_skinSelect_FORM::select(const QString &name)
     list->setCurrentItem(items.first());
 }
 
-void tst_skinSelect_FORM::controls()
+void tst_skin_select_form::controls()
 {
     skinSelect_FORM *chooser = form->skinSelectForm();
     QCOMPARE(chooser->windowTitle(), QStringLiteral("背景選択"));
@@ -87,7 +84,7 @@ void tst_skinSelect_FORM::controls()
     QVERIFY(!chooser->isVisible());
 }
 
-void tst_skinSelect_FORM::listsSkinFoldersOnceAtCreation()
+void tst_skin_select_form::listsSkinFoldersOnceAtCreation()
 {
     for (const char *name : {"beta", "alpha", ".svn", ".hidden"})
         QVERIFY(QDir().mkpath(dir->file(QStringLiteral("skin/") + QString::fromLatin1(name))));
@@ -104,12 +101,12 @@ void tst_skinSelect_FORM::listsSkinFoldersOnceAtCreation()
     QCOMPARE(form->skinSelectForm()->skinList_LST->count(), 2);
 }
 
-void tst_skinSelect_FORM::missingSkinFolderListsNothing()
+void tst_skin_select_form::missingSkinFolderListsNothing()
 {
     QCOMPARE(form->skinSelectForm()->skinList_LST->count(), 0);
 }
 
-void tst_skinSelect_FORM::selectionPreviewsAndFits_data()
+void tst_skin_select_form::selectionPreviewsAndFits_data()
 {
     QTest::addColumn<QSize>("face");
     QTest::addColumn<QSize>("outerTw");
@@ -118,11 +115,11 @@ void tst_skinSelect_FORM::selectionPreviewsAndFits_data()
     QTest::newRow("as high as the list") << QSize(100, 160) << QSize(3640, 3020);
 }
 
-void tst_skinSelect_FORM::selectionPreviewsAndFits()
+void tst_skin_select_form::selectionPreviewsAndFits()
 {
     QFETCH(QSize, face);
     QFETCH(QSize, outerTw);
-    writeSkin(*dir, QStringLiteral("one"), "FontColor=0\r\n", face);
+    widget->writeSkin(QStringLiteral("one"), "FontColor=0\r\n", face);
     skinSelect_FORM *chooser = form->skinSelectForm();
     chooser->move(40, 30);
     select(QStringLiteral("one"));
@@ -137,10 +134,10 @@ void tst_skinSelect_FORM::selectionPreviewsAndFits()
     QVERIFY(form->size() != face);
 }
 
-void tst_skinSelect_FORM::builtInBarAfterOwnBar()
+void tst_skin_select_form::builtInBarAfterOwnBar()
 {
-    writeSkin(*dir, QStringLiteral("own"), "FontColor=0\r\n", QSize(150, 92), true);
-    writeSkin(*dir, QStringLiteral("plain"), "FontColor=0\r\n");
+    widget->writeSkin(QStringLiteral("own"), "FontColor=0\r\n", QSize(150, 92), true);
+    widget->writeSkin(QStringLiteral("plain"), "FontColor=0\r\n");
     skinSelect_FORM *chooser = form->skinSelectForm();
     select(QStringLiteral("own"));
     QCOMPARE(chooser->bar_PCT->pixmap().toImage().pixelColor(0, 0), QColor(Qt::magenta));
@@ -149,9 +146,9 @@ void tst_skinSelect_FORM::builtInBarAfterOwnBar()
     QCOMPARE(chooser->bar_PCT->size(), QSize(px(2055), px(255)));
 }
 
-void tst_skinSelect_FORM::faceMissingBreaksNothing()
+void tst_skin_select_form::faceMissingBreaksNothing()
 {
-    writeSkin(*dir, QStringLiteral("good"), "FontColor=0\r\n", QSize(200, 180));
+    widget->writeSkin(QStringLiteral("good"), "FontColor=0\r\n", QSize(200, 180));
     QVERIFY(QDir().mkpath(dir->file(QStringLiteral("skin/empty"))));
     skinSelect_FORM *chooser = form->skinSelectForm();
     select(QStringLiteral("good"));
@@ -163,9 +160,9 @@ void tst_skinSelect_FORM::faceMissingBreaksNothing()
     QCOMPARE(chooser->size() + frame, QSize(px(2040 + 2055 + 100), px(240 + 2400 + 380)));
 }
 
-void tst_skinSelect_FORM::doubleClickAppliesAndRecords()
+void tst_skin_select_form::doubleClickAppliesAndRecords()
 {
-    writeSkin(*dir, QStringLiteral("one"), "FontColor=FFFFFF\r\n", QSize(200, 120));
+    widget->writeSkin(QStringLiteral("one"), "FontColor=FFFFFF\r\n", QSize(200, 120));
     skinSelect_FORM *chooser = form->skinSelectForm();
     chooser->show();
     select(QStringLiteral("one"));
@@ -175,23 +172,23 @@ void tst_skinSelect_FORM::doubleClickAppliesAndRecords()
     QVERIFY(chooser->isVisible());
 }
 
-void tst_skinSelect_FORM::doubleClickOnIncompleteSkinRecordsNothing()
+void tst_skin_select_form::doubleClickOnIncompleteSkinRecordsNothing()
 {
-    writeSkin(*dir, QStringLiteral("good"), "FontColor=0\r\n", QSize(200, 120));
-    writeSkin(*dir, QStringLiteral("broken"), "PowerSource=1\r\nFontColor=0\r\n");
+    widget->writeSkin(QStringLiteral("good"), "FontColor=0\r\n", QSize(200, 120));
+    widget->writeSkin(QStringLiteral("broken"), "PowerSource=1\r\nFontColor=0\r\n");
     skinSelect_FORM *chooser = form->skinSelectForm();
     select(QStringLiteral("good"));
     chooser->skinList_LST_DblClick();
-    const WidgetState before = state(*form);
+    const WidgetFixture::SkinState before = widget->skinState();
     select(QStringLiteral("broken"));
     chooser->skinList_LST_DblClick();
     QCOMPARE(form->backPicture, QStringLiteral("good"));
-    QVERIFY(state(*form) == before);
+    QVERIFY(widget->skinState() == before);
 }
 
-void tst_skinSelect_FORM::nothingSelectedDoesNothing()
+void tst_skin_select_form::nothingSelectedDoesNothing()
 {
-    writeSkin(*dir, QStringLiteral("one"), "FontColor=0\r\n");
+    widget->writeSkin(QStringLiteral("one"), "FontColor=0\r\n");
     skinSelect_FORM *chooser = form->skinSelectForm();
     const QSize size = chooser->size();
     chooser->skinList_LST_Click();
@@ -200,9 +197,9 @@ void tst_skinSelect_FORM::nothingSelectedDoesNothing()
     QVERIFY(form->backPicture.isEmpty());
 }
 
-void tst_skinSelect_FORM::escapeHidesWhereverTheFocusIs()
+void tst_skin_select_form::escapeHidesWhereverTheFocusIs()
 {
-    writeSkin(*dir, QStringLiteral("one"), "FontColor=0\r\n");
+    widget->writeSkin(QStringLiteral("one"), "FontColor=0\r\n");
     skinSelect_FORM *chooser = form->skinSelectForm();
     for (QWidget *target : QList<QWidget *>{chooser->skinList_LST, chooser}) {
         chooser->show();
@@ -217,7 +214,7 @@ void tst_skinSelect_FORM::escapeHidesWhereverTheFocusIs()
     QCOMPARE(chooser->skinList_LST->count(), 1);
 }
 
-void tst_skinSelect_FORM::closeBoxDestroysAndNextTouchCreatesAnew()
+void tst_skin_select_form::closeBoxDestroysAndNextTouchCreatesAnew()
 {
     QPointer<skinSelect_FORM> first = form->skinSelectForm();
     first->show();
@@ -228,5 +225,25 @@ void tst_skinSelect_FORM::closeBoxDestroysAndNextTouchCreatesAnew()
     QCOMPARE(form->skinSelectForm()->skinList_LST->count(), 1);
 }
 
-QTEST_MAIN(tst_skinSelect_FORM)
-#include "tst_skinSelect_FORM.moc"
+// The chooser on its own lists the folder it is given and asks for the skin double-clicked;
+// whether that skin applies is for whoever listens.
+void tst_skin_select_form::asksForTheSkinWithoutAWidget()
+{
+    widget->writeSkin(QStringLiteral("one"), "FontColor=0\r\n");
+    QPixmap builtIn(10, 4);
+    builtIn.fill(Qt::red);
+    skinSelect_FORM chooser;
+    chooser.setPreviewSource(dir->file(QStringLiteral("skin")), builtIn);
+    chooser.Form_Load(dir->file(QStringLiteral("skin")));
+    QSignalSpy chosen(&chooser, &skinSelect_FORM::skinChosen);
+    QCOMPARE(chooser.skinList_LST->count(), 1);
+    chooser.skinList_LST->setCurrentRow(0);
+    QCOMPARE(chooser.bar_PCT->pixmap().cacheKey(), builtIn.cacheKey());
+    chooser.skinList_LST_DblClick();
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("one"));
+    QVERIFY(form->backPicture.isEmpty());
+}
+
+QTEST_MAIN(tst_skin_select_form)
+#include "tst_skin_select_form.moc"

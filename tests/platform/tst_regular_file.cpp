@@ -32,7 +32,7 @@ enum class Thing {
 
 Q_DECLARE_METATYPE(Thing)
 
-class tst_RegularFile : public QObject
+class tst_regular_file : public QObject
 {
     Q_OBJECT
 private slots:
@@ -46,7 +46,7 @@ private:
     static void make(const QString &path, Thing thing);
 };
 
-void tst_RegularFile::make(const QString &path, Thing thing)
+void tst_regular_file::make(const QString &path, Thing thing)
 {
     const QString dir = QFileInfo(path).path();
     auto writeFile = [](const QString &at, const QByteArray &bytes) {
@@ -86,7 +86,7 @@ void tst_RegularFile::make(const QString &path, Thing thing)
     }
 }
 
-void tst_RegularFile::read_data()
+void tst_regular_file::read_data()
 {
     QTest::addColumn<Thing>("thing");
     QTest::addColumn<RegularFile::Status>("status");
@@ -116,7 +116,7 @@ void tst_RegularFile::read_data()
                                     << QByteArray() << "Permission denied";
 }
 
-void tst_RegularFile::read()
+void tst_regular_file::read()
 {
     QFETCH(Thing, thing);
     QFETCH(RegularFile::Status, status);
@@ -140,7 +140,7 @@ void tst_RegularFile::read()
     QCOMPARE(reading.problem, problem);
 }
 
-void tst_RegularFile::fileAtTheBoundIsRead()
+void tst_regular_file::fileAtTheBoundIsRead()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("file"));
@@ -154,7 +154,7 @@ void tst_RegularFile::fileAtTheBoundIsRead()
     QCOMPARE(RegularFile::read(path, 0).status, RegularFile::TooLarge);
 }
 
-void tst_RegularFile::replaceProblem_data()
+void tst_regular_file::replaceProblem_data()
 {
     QTest::addColumn<Thing>("thing");
     QTest::addColumn<QString>("problem");
@@ -169,7 +169,7 @@ void tst_RegularFile::replaceProblem_data()
     QTest::newRow("folder") << Thing::Folder << "not a regular file but a folder";
 }
 
-void tst_RegularFile::replaceProblem()
+void tst_regular_file::replaceProblem()
 {
     QFETCH(Thing, thing);
     QFETCH(QString, problem);
@@ -179,5 +179,5 @@ void tst_RegularFile::replaceProblem()
     QCOMPARE(RegularFile::replaceProblem(path), problem);
 }
 
-QTEST_GUILESS_MAIN(tst_RegularFile)
-#include "tst_RegularFile.moc"
+QTEST_GUILESS_MAIN(tst_regular_file)
+#include "tst_regular_file.moc"

@@ -1,4 +1,3 @@
-#include "skins/SkinFixture.h"
 #include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
@@ -7,10 +6,8 @@
 #include <QLabel>
 #include <QtTest>
 
-using namespace SkinFixture;
-
 // Applying a skin to the widget, and refusing one that is not complete.
-class tst_SetObjectPosition : public QObject
+class tst_set_object_position : public QObject
 {
     Q_OBJECT
 private slots:
@@ -33,34 +30,33 @@ private:
     main_FORM *form = nullptr;
 };
 
-void tst_SetObjectPosition::init()
+void tst_set_object_position::init()
 {
     widget = new WidgetFixture;
     dir = &widget->dir;
     form = &widget->form;
-    form->skinPath = dir->file(QStringLiteral("skin"));
-    form->bakBar_PCT->setPixmap(form->bar_PCT->pixmap());
+    widget->readyForSkins();
 }
 
-void tst_SetObjectPosition::cleanup()
+void tst_set_object_position::cleanup()
 {
     delete widget;
 }
 
-void tst_SetObjectPosition::faceSizesTheWindow()
+void tst_set_object_position::faceSizesTheWindow()
 {
-    writeSkin(*dir, QStringLiteral("big"), "FontColor=0\r\n", QSize(200, 120));
+    widget->writeSkin(QStringLiteral("big"), "FontColor=0\r\n", QSize(200, 120));
     QVERIFY(form->SetObjectPosition(QStringLiteral("big")));
     QCOMPARE(form->size(), QSize(200, 120));
     QCOMPARE(form->base_PCT->size(), QSize(200, 120));
     QCOMPARE(form->mask_LBL->geometry(), QRect(0, 0, 200, 120));
 }
 
-void tst_SetObjectPosition::placesFromTheSkin()
+void tst_set_object_position::placesFromTheSkin()
 {
-    writeSkin(*dir, QStringLiteral("s"),
-              "PowerSource=20,30,99\r\nBatteryStatus=21,46\r\nBatteryTime=22,62\r\n"
-              "ProgressBar=10,80\r\nFontColor=0\r\n");
+    widget->writeSkin(QStringLiteral("s"),
+                      "PowerSource=20,30,99\r\nBatteryStatus=21,46\r\nBatteryTime=22,62\r\n"
+                      "ProgressBar=10,80\r\nFontColor=0\r\n");
     QVERIFY(form->SetObjectPosition(QStringLiteral("s")));
     const int h = form->barPercente0_LBL->height();
     QCOMPARE(form->powerSourceCAP_LBL->pos(), QPoint(20, 30));
@@ -78,19 +74,19 @@ void tst_SetObjectPosition::placesFromTheSkin()
     QVERIFY(qAbs((percent.left() - frame.left()) - (frame.right() - percent.right())) <= 1);
 }
 
-void tst_SetObjectPosition::fontColorReachesTheNineLabels()
+void tst_set_object_position::fontColorReachesTheNineLabels()
 {
-    writeSkin(*dir, QStringLiteral("white"), "FontColor=0000FF\r\nFontColor=FFFFFF\r\n");
+    widget->writeSkin(QStringLiteral("white"), "FontColor=0000FF\r\nFontColor=FFFFFF\r\n");
     QVERIFY(form->SetObjectPosition(QStringLiteral("white")));
-    for (QLabel *label : colouredLabels(*form)) {
+    for (QLabel *label : widget->colouredLabels()) {
         QCOMPARE(label->palette().color(label->foregroundRole()), QColor(Qt::white));
     }
 }
 
-void tst_SetObjectPosition::ownBarThenBuiltInBar()
+void tst_set_object_position::ownBarThenBuiltInBar()
 {
-    writeSkin(*dir, QStringLiteral("own"), "FontColor=0\r\n", QSize(150, 92), true);
-    writeSkin(*dir, QStringLiteral("plain"), "FontColor=0\r\n");
+    widget->writeSkin(QStringLiteral("own"), "FontColor=0\r\n", QSize(150, 92), true);
+    widget->writeSkin(QStringLiteral("plain"), "FontColor=0\r\n");
     const qint64 builtIn = form->bakBar_PCT->pixmap().cacheKey();
 
     QVERIFY(form->SetObjectPosition(QStringLiteral("own")));
@@ -100,11 +96,11 @@ void tst_SetObjectPosition::ownBarThenBuiltInBar()
     QCOMPARE(form->bakBar_PCT->pixmap().cacheKey(), builtIn);
 }
 
-void tst_SetObjectPosition::switchKeepsPlacesTheSecondSkinLacks()
+void tst_set_object_position::switchKeepsPlacesTheSecondSkinLacks()
 {
-    writeSkin(*dir, QStringLiteral("first"),
-              "PowerSource=30,5\r\nProgressBar=10,80\r\nFontColor=FF0000\r\n");
-    writeSkin(*dir, QStringLiteral("second"), "BatteryTime=50,60\r\nFontColor=00FF00\r\n");
+    widget->writeSkin(QStringLiteral("first"),
+                      "PowerSource=30,5\r\nProgressBar=10,80\r\nFontColor=FF0000\r\n");
+    widget->writeSkin(QStringLiteral("second"), "BatteryTime=50,60\r\nFontColor=00FF00\r\n");
     QVERIFY(form->SetObjectPosition(QStringLiteral("first")));
     const QPoint bar = form->barBase_PCT->pos();
     QVERIFY(form->SetObjectPosition(QStringLiteral("second")));
@@ -115,21 +111,21 @@ void tst_SetObjectPosition::switchKeepsPlacesTheSecondSkinLacks()
              QColor(Qt::green));
 }
 
-void tst_SetObjectPosition::progressBarColorChangesNothing()
+void tst_set_object_position::progressBarColorChangesNothing()
 {
-    writeSkin(*dir, QStringLiteral("a"), "PowerSource=3,4\r\nFontColor=0\r\n");
-    writeSkin(*dir, QStringLiteral("b"),
-              "PowerSource=3,4\r\nProgressBarColor=FF00FF\r\nFontColor=0\r\n");
+    widget->writeSkin(QStringLiteral("a"), "PowerSource=3,4\r\nFontColor=0\r\n");
+    widget->writeSkin(QStringLiteral("b"),
+                      "PowerSource=3,4\r\nProgressBarColor=FF00FF\r\nFontColor=0\r\n");
     QVERIFY(form->SetObjectPosition(QStringLiteral("a")));
-    WidgetState withoutIt = state(*form);
+    WidgetFixture::SkinState withoutIt = widget->skinState();
     QVERIFY(form->SetObjectPosition(QStringLiteral("b")));
-    WidgetState withIt = state(*form);
+    WidgetFixture::SkinState withIt = widget->skinState();
     // The faces are different files; everything else must match.
     withoutIt.face = withIt.face = 0;
     QVERIFY(withIt == withoutIt);
 }
 
-void tst_SetObjectPosition::incompleteSkinLeavesTheWidget_data()
+void tst_set_object_position::incompleteSkinLeavesTheWidget_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("spoil");
@@ -185,13 +181,13 @@ void tst_SetObjectPosition::incompleteSkinLeavesTheWidget_data()
                            << "single folder";
 }
 
-void tst_SetObjectPosition::incompleteSkinLeavesTheWidget()
+void tst_set_object_position::incompleteSkinLeavesTheWidget()
 {
     QFETCH(QString, name);
     QFETCH(QString, spoil);
     QFETCH(QString, problem);
-    writeSkin(*dir, QStringLiteral("s"), "PowerSource=1,2\r\nProgressBar=3,4\r\nFontColor=FF\r\n",
-              QSize(120, 60));
+    widget->writeSkin(QStringLiteral("s"), "PowerSource=1,2\r\nProgressBar=3,4\r\nFontColor=FF\r\n",
+                      QSize(120, 60));
     // Every name that is no single folder would otherwise reach a complete skin.
     const QByteArray face = dir->read(QStringLiteral("skin/s/face.bmp"));
     for (const QString &folder : {QStringLiteral("x/"), QStringLiteral(""), QStringLiteral("skin/"),
@@ -208,10 +204,10 @@ void tst_SetObjectPosition::incompleteSkinLeavesTheWidget()
             QVERIFY(QFile::remove(dir->file(path)));
     }
 
-    const WidgetState before = state(*form);
+    const WidgetFixture::SkinState before = widget->skinState();
     const QString logBefore = form->debugForm()->logText();
     QVERIFY(!form->SetObjectPosition(name));
-    QVERIFY(state(*form) == before);
+    QVERIFY(widget->skinState() == before);
 
     const QString added = form->debugForm()->logText().mid(logBefore.size());
     QCOMPARE(added.count(QStringLiteral("\r\n")), 1);
@@ -220,16 +216,16 @@ void tst_SetObjectPosition::incompleteSkinLeavesTheWidget()
     QVERIFY2(added.contains(problem), qPrintable(added));
 }
 
-void tst_SetObjectPosition::incompleteAfterAppliedSkinKeepsThatSkin()
+void tst_set_object_position::incompleteAfterAppliedSkinKeepsThatSkin()
 {
-    writeSkin(*dir, QStringLiteral("good"), "PowerSource=40,4\r\nFontColor=FFFFFF\r\n",
-              QSize(180, 100), true);
-    writeSkin(*dir, QStringLiteral("bad"), "PowerSource=1,1\r\nFontColor=xyz\r\n");
+    widget->writeSkin(QStringLiteral("good"), "PowerSource=40,4\r\nFontColor=FFFFFF\r\n",
+                      QSize(180, 100), true);
+    widget->writeSkin(QStringLiteral("bad"), "PowerSource=1,1\r\nFontColor=xyz\r\n");
     QVERIFY(form->SetObjectPosition(QStringLiteral("good")));
-    const WidgetState before = state(*form);
+    const WidgetFixture::SkinState before = widget->skinState();
     QVERIFY(!form->SetObjectPosition(QStringLiteral("bad")));
-    QVERIFY(state(*form) == before);
+    QVERIFY(widget->skinState() == before);
 }
 
-QTEST_MAIN(tst_SetObjectPosition)
-#include "tst_SetObjectPosition.moc"
+QTEST_MAIN(tst_set_object_position)
+#include "tst_set_object_position.moc"

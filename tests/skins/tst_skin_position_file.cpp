@@ -5,7 +5,7 @@
 using Result = SkinPositionFile::Result;
 using Place = std::optional<QPoint>;
 
-class tst_SkinPositionFile : public QObject
+class tst_skin_position_file : public QObject
 {
     Q_OBJECT
 private slots:
@@ -18,7 +18,7 @@ private slots:
     void codePage932();
 };
 
-void tst_SkinPositionFile::fontColor_data()
+void tst_skin_position_file::fontColor_data()
 {
     QTest::addColumn<QString>("hex");
     QTest::addColumn<bool>("valid");
@@ -37,7 +37,7 @@ void tst_SkinPositionFile::fontColor_data()
     QTest::newRow("sign") << "-1" << false << QColor();
 }
 
-void tst_SkinPositionFile::fontColor()
+void tst_skin_position_file::fontColor()
 {
     QFETCH(QString, hex);
     QFETCH(bool, valid);
@@ -48,7 +48,7 @@ void tst_SkinPositionFile::fontColor()
         QCOMPARE(*got, color);
 }
 
-void tst_SkinPositionFile::complete_data()
+void tst_skin_position_file::complete_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<Place>("powerSource");
@@ -93,7 +93,7 @@ void tst_SkinPositionFile::complete_data()
         << none << QColor(Qt::white);
 }
 
-void tst_SkinPositionFile::complete()
+void tst_skin_position_file::complete()
 {
     QFETCH(QByteArray, file);
     const Result result = SkinPositionFile::read(file);
@@ -106,7 +106,7 @@ void tst_SkinPositionFile::complete()
     QTEST(result.fontColor, "color");
 }
 
-void tst_SkinPositionFile::incomplete_data()
+void tst_skin_position_file::incomplete_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("problem");
@@ -134,7 +134,7 @@ void tst_SkinPositionFile::incomplete_data()
         << QByteArray("FontColor=\r\nFontColor=FFFFFF\r\n") << "line 1: FontColor";
 }
 
-void tst_SkinPositionFile::incomplete()
+void tst_skin_position_file::incomplete()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, problem);
@@ -143,7 +143,7 @@ void tst_SkinPositionFile::incomplete()
     QVERIFY2(result.problem.contains(problem), qPrintable(result.problem));
 }
 
-void tst_SkinPositionFile::codePage932()
+void tst_skin_position_file::codePage932()
 {
     // A comment line in Japanese (code page 932) is an unknown key like any other.
     const QByteArray file = QByteArray("\x96\xBC\x91\x4F=\x96\xE9\x8B\xF3\r\n") + // 名前=夜空
@@ -151,5 +151,5 @@ void tst_SkinPositionFile::codePage932()
     QVERIFY(SkinPositionFile::read(file).complete);
 }
 
-QTEST_APPLESS_MAIN(tst_SkinPositionFile)
-#include "tst_SkinPositionFile.moc"
+QTEST_APPLESS_MAIN(tst_skin_position_file)
+#include "tst_skin_position_file.moc"

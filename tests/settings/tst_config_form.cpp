@@ -1,10 +1,9 @@
-#include "support/FakePowerSource.h"
 #include "support/MessageBoxCatcher.h"
-#include "support/ProgramFolderFixture.h"
+#include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
+#include "forms/CheckBoxValue.h"
 #include "log/debug_FORM.h"
-#include "platform/CheckBoxValue.h"
 #include "platform/WindowSystem.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
@@ -23,24 +22,15 @@
 
 namespace {
 
-struct Widget {
-    FakePowerSource power;
-    ProgramFolderFixture dir;
-    main_FORM form{power, dir.path()};
-    bool ended = false;
-
-    Widget()
-    {
-        form.endProcess = [this] { ended = true; };
-        form.IniFile = dir.file(QStringLiteral("tovarin.ini"));
-    }
+struct Widget : WidgetFixture {
+    Widget() { form.IniFile = dir.file(QStringLiteral("tovarin.ini")); }
     config_FORM *config() { return form.configForm(); }
     QByteArray saved() const { return dir.read(QStringLiteral("tovarin.ini")); }
 };
 
 } // namespace
 
-class tst_configForm : public QObject
+class tst_config_form : public QObject
 {
     Q_OBJECT
 private slots:
@@ -60,9 +50,11 @@ private slots:
     void wallPaperOpensTheSkinChooser();
     void menuEntries();
     void exitEntryEndsTheProgram();
+    void asksWithoutAWidget_data();
+    void asksWithoutAWidget();
 };
 
-void tst_configForm::optionButtonArrays_data()
+void tst_config_form::optionButtonArrays_data()
 {
     QTest::addColumn<QString>("array");
     QTest::addColumn<QStringList>("captions");
@@ -70,7 +62,7 @@ void tst_configForm::optionButtonArrays_data()
     QTest::newRow("top and bottom") << "windowPositionTD_OPT" << QStringList{"上", "下", "中央"};
 }
 
-void tst_configForm::optionButtonArrays()
+void tst_config_form::optionButtonArrays()
 {
     QFETCH(QString, array);
     QFETCH(QStringList, captions);
@@ -87,7 +79,7 @@ void tst_configForm::optionButtonArrays()
     QCOMPARE(frames.size(), 2);
 }
 
-void tst_configForm::everyControlInsideTheWindow()
+void tst_config_form::everyControlInsideTheWindow()
 {
     Widget w;
     config_FORM *config = w.config();
@@ -103,7 +95,7 @@ void tst_configForm::everyControlInsideTheWindow()
     QCOMPARE(checkValue(config->allwaysOnTop_CHK), 0);
 }
 
-void tst_configForm::windowFrame()
+void tst_config_form::windowFrame()
 {
     Widget w;
     config_FORM *config = w.config();
@@ -115,7 +107,7 @@ void tst_configForm::windowFrame()
     QCOMPARE(config->windowTitle(), QStringLiteral("設定"));
 }
 
-void tst_configForm::tooltips()
+void tst_config_form::tooltips()
 {
     Widget w;
     config_FORM *config = w.config();
@@ -133,7 +125,7 @@ void tst_configForm::tooltips()
              QStringLiteral("常にウィンドウの全面に表示します．"));
 }
 
-void tst_configForm::positionButtons_data()
+void tst_config_form::positionButtons_data()
 {
     QTest::addColumn<bool>("horizontal");
     QTest::addColumn<int>("index");
@@ -147,7 +139,7 @@ void tst_configForm::positionButtons_data()
     QTest::newRow("vertical centre") << false << 2 << QPoint(259, 354);
 }
 
-void tst_configForm::positionButtons()
+void tst_config_form::positionButtons()
 {
     QFETCH(bool, horizontal);
     QFETCH(int, index);
@@ -165,7 +157,7 @@ void tst_configForm::positionButtons()
     QVERIFY(w.form.isHidden());
 }
 
-void tst_configForm::samplingTimeGuard_data()
+void tst_config_form::samplingTimeGuard_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");
@@ -183,7 +175,7 @@ void tst_configForm::samplingTimeGuard_data()
                        << "x";
 }
 
-void tst_configForm::samplingTimeGuard()
+void tst_config_form::samplingTimeGuard()
 {
     QFETCH(QString, typed);
     QFETCH(QString, after);
@@ -198,7 +190,7 @@ void tst_configForm::samplingTimeGuard()
     QCOMPARE(box->text(), after);
 }
 
-void tst_configForm::closeButton_data()
+void tst_config_form::closeButton_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("interval");
@@ -211,7 +203,7 @@ void tst_configForm::closeButton_data()
     QTest::newRow("70000 keeps the interval") << "70000" << 500 << true;
 }
 
-void tst_configForm::closeButton()
+void tst_config_form::closeButton()
 {
     QFETCH(QString, text);
     QFETCH(int, interval);
@@ -231,7 +223,7 @@ void tst_configForm::closeButton()
              logged);
 }
 
-void tst_configForm::allwaysOnTopAtTheClick()
+void tst_config_form::allwaysOnTopAtTheClick()
 {
     Widget w;
     QCheckBox *box = w.config()->allwaysOnTop_CHK;
@@ -241,7 +233,7 @@ void tst_configForm::allwaysOnTopAtTheClick()
     QVERIFY(!w.form.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
-void tst_configForm::defaultBack()
+void tst_config_form::defaultBack()
 {
     Widget w;
     w.form.backPicture = QStringLiteral("night");
@@ -262,7 +254,7 @@ void tst_configForm::defaultBack()
     QVERIFY(w.config()->isVisible());
 }
 
-void tst_configForm::wallPaperOpensTheSkinChooser()
+void tst_config_form::wallPaperOpensTheSkinChooser()
 {
     Widget w;
     QVERIFY(!w.form.hasSkinSelectForm());
@@ -271,7 +263,7 @@ void tst_configForm::wallPaperOpensTheSkinChooser()
     QVERIFY(w.form.skinSelectForm()->isVisible());
 }
 
-void tst_configForm::menuEntries()
+void tst_config_form::menuEntries()
 {
     Widget w;
     config_FORM *config = w.config();
@@ -292,7 +284,7 @@ void tst_configForm::menuEntries()
     QCOMPARE(config->pos(), QPoint((800 - config->width()) / 2, (800 - config->height()) / 2));
 }
 
-void tst_configForm::exitEntryEndsTheProgram()
+void tst_config_form::exitEntryEndsTheProgram()
 {
     Widget w;
     w.form.trayIcon.hIcon = w.form.windowIcon();
@@ -303,5 +295,67 @@ void tst_configForm::exitEntryEndsTheProgram()
     QCOMPARE(w.saved().count("\r\n"), 14);
 }
 
-QTEST_MAIN(tst_configForm)
-#include "tst_configForm.moc"
+void tst_config_form::asksWithoutAWidget_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QStringList>("asked");
+    QTest::newRow("close box") << "close_BTN"
+                               << QStringList{"saveRequested", "samplingTimeChosen 750"};
+    QTest::newRow("wallpaper") << "wallPaper_BTN" << QStringList{"skinChooserRequested"};
+    QTest::newRow("topmost") << "allwaysOnTop_CHK" << QStringList{"topMostToggled"};
+    QTest::newRow("right edge") << "windowPositionRL_OPT 0"
+                                << QStringList{"horizontalPlaceRequested 0"};
+    QTest::newRow("left edge") << "windowPositionRL_OPT 1"
+                               << QStringList{"horizontalPlaceRequested 1"};
+    QTest::newRow("top edge") << "windowPositionTD_OPT 0"
+                              << QStringList{"verticalPlaceRequested 0"};
+    QTest::newRow("vertical centre")
+        << "windowPositionTD_OPT 2" << QStringList{"verticalPlaceRequested 2"};
+    QTest::newRow("Pomu Configure") << "viewPomuCon" << QStringList{"pomuConfigureChosen"};
+    QTest::newRow("Help") << "viewHelp" << QStringList{"helpRequested"};
+    QTest::newRow("Exit") << "exit_Menu" << QStringList{"exitChosen"};
+}
+
+// The window on its own: each control says what the user asked for, and nothing more.
+void tst_config_form::asksWithoutAWidget()
+{
+    QFETCH(QString, control);
+    QFETCH(QStringList, asked);
+    config_FORM config;
+    config.Form_Load();
+    config.samplingTime_TXT->setText(QStringLiteral("750"));
+    QStringList seen;
+    connect(&config, &config_FORM::saveRequested, this, [&] { seen << "saveRequested"; });
+    connect(&config, &config_FORM::samplingTimeChosen, this,
+            [&](const QString &text) { seen << "samplingTimeChosen " + text; });
+    connect(&config, &config_FORM::defaultFaceRequested, this,
+            [&] { seen << "defaultFaceRequested"; });
+    connect(&config, &config_FORM::skinChooserRequested, this,
+            [&] { seen << "skinChooserRequested"; });
+    connect(&config, &config_FORM::topMostToggled, this, [&] { seen << "topMostToggled"; });
+    connect(&config, &config_FORM::horizontalPlaceRequested, this,
+            [&](int index) { seen << "horizontalPlaceRequested " + QString::number(index); });
+    connect(&config, &config_FORM::verticalPlaceRequested, this,
+            [&](int index) { seen << "verticalPlaceRequested " + QString::number(index); });
+    connect(&config, &config_FORM::pomuConfigureChosen, this,
+            [&] { seen << "pomuConfigureChosen"; });
+    connect(&config, &config_FORM::helpRequested, this, [&] { seen << "helpRequested"; });
+    connect(&config, &config_FORM::exitChosen, this, [&] { seen << "exitChosen"; });
+
+    const QString name = control.section(u' ', 0, 0);
+    if (QAction *action = config.findChild<QAction *>(name)) {
+        action->trigger();
+    } else if (control.contains(u' ')) {
+        const int index = control.section(u' ', 1).toInt();
+        QRadioButton *button = name == QLatin1String("windowPositionRL_OPT")
+                                   ? config.windowPositionRL_OPT[index]
+                                   : config.windowPositionTD_OPT[index];
+        button->click();
+    } else {
+        config.findChild<QAbstractButton *>(name)->click();
+    }
+    QCOMPARE(seen, asked);
+}
+
+QTEST_MAIN(tst_config_form)
+#include "tst_config_form.moc"

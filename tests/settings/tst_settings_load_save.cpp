@@ -1,9 +1,9 @@
 #include "support/WidgetFixture.h"
 
 #include "app/main_FORM.h"
+#include "forms/CheckBoxValue.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
-#include "platform/CheckBoxValue.h"
 #include "platform/Cp932Codec.h"
 #include "settings/config_FORM.h"
 
@@ -54,7 +54,7 @@ const char *const kDesignFile = "WindowPositionLeft=3885\r\n"
 
 } // namespace
 
-class tst_settingsLoadSave : public QObject
+class tst_settings_load_save : public QObject
 {
     Q_OBJECT
 private slots:
@@ -71,14 +71,14 @@ private slots:
     void interruptedSaveKeepsTheOldFile();
 };
 
-void tst_settingsLoadSave::firstSaveWritesTheDesignValues()
+void tst_settings_load_save::firstSaveWritesTheDesignValues()
 {
     Widget w;
     w.form.Save_INI();
     QCOMPARE(w.saved(), QByteArray(kDesignFile));
 }
 
-void tst_settingsLoadSave::roundTripOfAllFourteenSettings()
+void tst_settings_load_save::roundTripOfAllFourteenSettings()
 {
     ProgramFolderFixture dir;
     const QString ini = dir.file(QStringLiteral("tovarin.ini"));
@@ -151,7 +151,7 @@ void tst_settingsLoadSave::roundTripOfAllFourteenSettings()
     QCOMPARE(dir.read(QStringLiteral("tovarin.ini")), first);
 }
 
-void tst_settingsLoadSave::noFileChangesNothingAndCreatesNothing()
+void tst_settings_load_save::noFileChangesNothingAndCreatesNothing()
 {
     Widget w;
     const QPoint before = w.form.pos();
@@ -164,7 +164,7 @@ void tst_settingsLoadSave::noFileChangesNothingAndCreatesNothing()
     QVERIFY(w.log().isEmpty() || !w.log().contains(QStringLiteral("Load_INI")));
 }
 
-void tst_settingsLoadSave::windowsComeIntoBeingOnFirstTouch()
+void tst_settings_load_save::windowsComeIntoBeingOnFirstTouch()
 {
     Widget w;
     w.load("WindowPositionLeft=150\r\nBackPicture=a\r\nPomuSender=x\r\n");
@@ -180,7 +180,7 @@ void tst_settingsLoadSave::windowsComeIntoBeingOnFirstTouch()
     QCOMPARE(v.form.configForm()->batteryDone_TXT->text(), QStringLiteral("3"));
 }
 
-void tst_settingsLoadSave::fileOrderLaterLineWins()
+void tst_settings_load_save::fileOrderLaterLineWins()
 {
     Widget w;
     // Written by hand: another order, a key twice, lines of other programs.
@@ -191,7 +191,7 @@ void tst_settingsLoadSave::fileOrderLaterLineWins()
     QCOMPARE(w.form.y(), -2);
 }
 
-void tst_settingsLoadSave::stoppingRules_data()
+void tst_settings_load_save::stoppingRules_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("stops");
@@ -228,7 +228,7 @@ void tst_settingsLoadSave::stoppingRules_data()
     // clang-format on
 }
 
-void tst_settingsLoadSave::stoppingRules()
+void tst_settings_load_save::stoppingRules()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, stops);
@@ -264,7 +264,7 @@ void tst_settingsLoadSave::stoppingRules()
     QVERIFY(w.saved().contains("SamplingTime=" + samplingText.toLatin1() + "\r\n"));
 }
 
-void tst_settingsLoadSave::clickReactionsOnlyOnAChange_data()
+void tst_settings_load_save::clickReactionsOnlyOnAChange_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<int>("before");
@@ -280,7 +280,7 @@ void tst_settingsLoadSave::clickReactionsOnlyOnAChange_data()
     QTest::newRow("PomuTalk 0 to 1") << QByteArray("PomuTalk") << 0 << 1 << true;
 }
 
-void tst_settingsLoadSave::clickReactionsOnlyOnAChange()
+void tst_settings_load_save::clickReactionsOnlyOnAChange()
 {
     QFETCH(QByteArray, key);
     QFETCH(int, before);
@@ -305,7 +305,7 @@ void tst_settingsLoadSave::clickReactionsOnlyOnAChange()
         QCOMPARE(topMost(w.form), reacts ? stored == 1 : stored != 1);
 }
 
-void tst_settingsLoadSave::saveWhereTheFolderCannotBe()
+void tst_settings_load_save::saveWhereTheFolderCannotBe()
 {
     // Running as root, a folder without write permission still takes files; a folder whose
     // place is taken by a plain file never does.
@@ -324,7 +324,7 @@ void tst_settingsLoadSave::saveWhereTheFolderCannotBe()
     QCOMPARE(w.log().count(QStringLiteral("Save_INI: could not write ")), 1);
 }
 
-void tst_settingsLoadSave::interruptedSaveKeepsTheOldFile()
+void tst_settings_load_save::interruptedSaveKeepsTheOldFile()
 {
     Widget w;
     const QByteArray old = QByteArray(kDesignFile).replace("PomuSender=Tovarin", "PomuSender=old");
@@ -351,5 +351,5 @@ void tst_settingsLoadSave::interruptedSaveKeepsTheOldFile()
     QVERIFY(w.saved().contains("PomuSender=new\r\n"));
 }
 
-QTEST_MAIN(tst_settingsLoadSave)
-#include "tst_settingsLoadSave.moc"
+QTEST_MAIN(tst_settings_load_save)
+#include "tst_settings_load_save.moc"

@@ -1,8 +1,8 @@
 #include "ProgramUnderTest.h"
 #include "SstpTestServer.h"
-#include "platform/CheckBoxValue.h"
+#include "forms/CheckBoxValue.h"
+#include "forms/Twips.h"
 #include "platform/Cp932Codec.h"
-#include "platform/Twips.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -87,7 +87,10 @@ void tst_PomuConfigForm::window()
     QCOMPARE(w->Label2->text(), QStringLiteral("Status:"));
     QCOMPARE(w->Label2->pos(), QPoint(0, px(1560)));
     QCOMPARE(w->Label2->size(), w->Label2->sizeHint());
-    QCOMPARE(w->findChild<QTcpSocket *>(QStringLiteral("pomu_WS")), w->pomu_WS);
+    // The socket is the sender's own.
+    QVERIFY(!w->findChild<QTcpSocket *>());
+    QCOMPARE(program.engine().findChild<QTcpSocket *>(QStringLiteral("pomu_WS")),
+             program.engine().pomu_WS);
 }
 
 void tst_PomuConfigForm::controls_data()
@@ -219,7 +222,7 @@ void tst_PomuConfigForm::f1OnButtonsSaysNothing()
     program.window->socketReset_BTN->setEnabled(true);
     QTest::keyClick(program.window->findChild<QWidget *>(control), Qt::Key_F1);
     QCOMPARE(program.status(), QStringLiteral("Ready."));
-    QCOMPARE(program.window->pomu_WS->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(program.engine().pomu_WS->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(program.log(), QString());
 }
 
@@ -240,7 +243,7 @@ void tst_PomuConfigForm::f1WhileSilent()
     QCOMPARE(program.engine().talkState, qint16(0));
     QTest::keyClick(program.window->pomuPort_TXT, Qt::Key_F1);
     QCOMPARE(program.status(), QStringLiteral("Ready."));
-    QCOMPARE(program.window->pomu_WS->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(program.engine().pomu_WS->state(), QAbstractSocket::UnconnectedState);
 }
 
 void tst_PomuConfigForm::talkSwitch()
@@ -328,13 +331,17 @@ void tst_PomuConfigForm::viewPomuConfig()
 void tst_PomuConfigForm::closeButtonHides()
 {
     ProgramUnderTest program;
+    program.form.IniFile = program.dir.file(QStringLiteral("tovarin.ini"));
+    program.window->pomuSender_TXT->setText(QStringLiteral("Closed"));
     program.form.showCentred(program.window);
     QVERIFY(program.window->isVisible());
     program.window->close_BTN->click();
     QVERIFY(!program.window->isVisible());
+    // Closing saves the settings, the window's fields with them.
+    QVERIFY(program.dir.read(QStringLiteral("tovarin.ini")).contains("PomuSender=Closed\r\n"));
     // Hidden, not gone: the settings live in its fields.
     QVERIFY(program.form.hasPomuConfigForm());
 }
 
 QTEST_MAIN(tst_PomuConfigForm)
-#include "tst_pomuconfig_form.moc"
+#include "tst_pomu_config_form.moc"

@@ -146,4 +146,4 @@ void tst_LoadPomuSSTP::shippedFile()
 }
 
 QTEST_MAIN(tst_LoadPomuSSTP)
-#include "tst_load_pomusstp.moc"
+#include "tst_load_pomu_sstp.moc"

@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-class tst_SkinChooserFit : public QObject
+class tst_skin_chooser_fit : public QObject
 {
     Q_OBJECT
 private slots:
@@ -10,7 +10,7 @@ private slots:
     void outerSize();
 };
 
-void tst_SkinChooserFit::outerSize_data()
+void tst_skin_chooser_fit::outerSize_data()
 {
     QTest::addColumn<QSize>("faceTw");
     QTest::addColumn<QSize>("outerTw");
@@ -20,12 +20,12 @@ void tst_SkinChooserFit::outerSize_data()
     QTest::newRow("one pixel higher than the list") << QSize(1500, 2415) << QSize(3640, 3525);
 }
 
-void tst_SkinChooserFit::outerSize()
+void tst_skin_chooser_fit::outerSize()
 {
     QFETCH(QSize, faceTw);
     const QRect list(0, 240, 1935, 2400);
     QTEST(SkinChooserFit::outerSize(QRect(QPoint(2040, 720), faceTw), list), "outerTw");
 }
 
-QTEST_APPLESS_MAIN(tst_SkinChooserFit)
-#include "tst_SkinChooserFit.moc"
+QTEST_APPLESS_MAIN(tst_skin_chooser_fit)
+#include "tst_skin_chooser_fit.moc"

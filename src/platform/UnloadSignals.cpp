@@ -1,4 +1,4 @@
-#include "app/UnloadSignals.h"
+#include "platform/UnloadSignals.h"
 
 #include <QSocketNotifier>
 

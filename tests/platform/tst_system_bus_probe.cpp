@@ -8,7 +8,7 @@
 
 Q_DECLARE_METATYPE(SystemBusProbe::Answer)
 
-class tst_SystemBusProbe : public QObject
+class tst_system_bus_probe : public QObject
 {
     Q_OBJECT
 private slots:
@@ -24,17 +24,17 @@ private:
     QTemporaryDir m_dir;
 };
 
-void tst_SystemBusProbe::initTestCase()
+void tst_system_bus_probe::initTestCase()
 {
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
-void tst_SystemBusProbe::cleanup()
+void tst_system_bus_probe::cleanup()
 {
     QVERIFY(m_bus.resumeBus());
 }
 
-void tst_SystemBusProbe::answer_data()
+void tst_system_bus_probe::answer_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("paused");
@@ -60,7 +60,7 @@ void tst_SystemBusProbe::answer_data()
     QTest::newRow("empty") << QString() << false << SystemBusProbe::Unknown;
 }
 
-void tst_SystemBusProbe::answer()
+void tst_system_bus_probe::answer()
 {
     QFETCH(QString, address);
     QFETCH(bool, paused);
@@ -74,7 +74,7 @@ void tst_SystemBusProbe::answer()
     QCOMPARE(got, answer);
 }
 
-void tst_SystemBusProbe::stoppedBusAnswersWhenItGoesOn()
+void tst_system_bus_probe::stoppedBusAnswersWhenItGoesOn()
 {
     QVERIFY(m_bus.pauseBus());
     SystemBusProbe probe;
@@ -90,7 +90,7 @@ void tst_SystemBusProbe::stoppedBusAnswersWhenItGoesOn()
     QCOMPARE(absent.size(), 0);
 }
 
-void tst_SystemBusProbe::defaultAddress()
+void tst_system_bus_probe::defaultAddress()
 {
     const QByteArray set = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
     QCOMPARE(SystemBusProbe::systemBusAddress(), QString::fromUtf8(set));
@@ -100,5 +100,5 @@ void tst_SystemBusProbe::defaultAddress()
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", set);
 }
 
-QTEST_GUILESS_MAIN(tst_SystemBusProbe)
-#include "tst_SystemBusProbe.moc"
+QTEST_GUILESS_MAIN(tst_system_bus_probe)
+#include "tst_system_bus_probe.moc"
