@@ -4,6 +4,7 @@
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
 #include "platform/SystemPowerSource.h"
+#include "power/PowerTracker.h"
 #include "support/ProgramFolderFixture.h"
 #include "support/UPowerMockBus.h"
 
@@ -71,7 +72,7 @@ void tst_BusFaults::stoppedBusBeforeTheStart()
     const qint64 toWidget = clock.elapsed();
     QVERIFY(form->isVisible());
     // On the kernel's supplies.
-    QCOMPARE(form->PowerStatus, 1);
+    QCOMPARE(form->powerTracker().PowerStatus, 1);
     QCOMPARE(form->batteryLifePercent_LBL->text(), QStringLiteral("57%"));
     auto *system = qobject_cast<SystemPowerSource *>(source.get());
     QVERIFY(system);
@@ -80,7 +81,7 @@ void tst_BusFaults::stoppedBusBeforeTheStart()
     // The bus goes on: UPower's readings are taken.
     QVERIFY(bus.resumeBus());
     QTRY_VERIFY_WITH_TIMEOUT(system->usesUPower(), kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(form->PowerStatus, 0, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(form->powerTracker().PowerStatus, 0, kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
                               kTimeoutMs);
     QCOMPARE(form->powerSource_LBL->text(), QStringLiteral("内部電源"));

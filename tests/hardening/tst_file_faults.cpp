@@ -79,12 +79,11 @@ void addRows(const QStringList &files)
 
 // A program folder with everything in it: a message table, settings naming a complete
 // skin with its own bar.
-void layOut(const ProgramFolderFixture &dir)
+void layOut(const WidgetFixture &f)
 {
-    dir.write(QStringLiteral("pomu_sstp.txt"), "InPowerSourceStart=hello\r\n");
-    dir.write(QStringLiteral("tovarin.ini"), "PomuSender=me\r\nBackPicture=x\r\n");
-    SkinFixture::writeSkin(dir, kSkin, "PowerSource=5,5\r\nFontColor=FFFFFF\r\n", QSize(200, 120),
-                           true);
+    f.dir.write(QStringLiteral("pomu_sstp.txt"), "InPowerSourceStart=hello\r\n");
+    f.dir.write(QStringLiteral("tovarin.ini"), "PomuSender=me\r\nBackPicture=x\r\n");
+    f.writeSkin(kSkin, "PowerSource=5,5\r\nFontColor=FFFFFF\r\n", QSize(200, 120), true);
 }
 
 } // namespace

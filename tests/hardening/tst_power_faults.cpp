@@ -10,6 +10,7 @@
 #include "support/ProgramFolderFixture.h"
 #include "support/UPowerMockBus.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -147,6 +148,8 @@ void tst_PowerFaults::flappingCable()
 
     GuiStallProbe probe;
     probe.start();
+    QElapsedTimer clock;
+    clock.start();
     QProcess flap;
     QProcessEnvironment env = m_bus.environment();
     flap.setProcessEnvironment(env);
@@ -157,6 +160,7 @@ void tst_PowerFaults::flappingCable()
     QVERIFY(flap.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(flap.state() == QProcess::NotRunning, 60000);
     QCOMPARE(flap.exitCode(), 0);
+    const qint64 emitting = clock.elapsed();
     QCOMPARE(flap.readAll().trimmed(), QByteArray("done"));
 
     // The final state: on mains, the run-time counter stopped.
@@ -186,8 +190,9 @@ void tst_PowerFaults::flappingCable()
     QVERIFY(!said.isEmpty());
     QVERIFY(said.size() <= types.size());
     QCOMPARE(said.last(), QStringLiteral("OUT"));
-    qInfo("%d changes: %lld BatteryType lines, %lld requests sent, longest GUI stall %lld ms",
-          changes, qlonglong(types.size()), qlonglong(said.size()), probe.longestGapMs());
+    qInfo("%d changes sent in %lld ms: %lld BatteryType lines, %lld requests sent, longest GUI "
+          "stall %lld ms",
+          changes, emitting, qlonglong(types.size()), qlonglong(said.size()), probe.longestGapMs());
 }
 
 void tst_PowerFaults::upowerLeavesAndComesBack()
