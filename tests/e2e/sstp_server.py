@@ -30,6 +30,7 @@ class Connection:
         self.mode = mode
         self.data = b""
         self.opened = time.monotonic()
+        self.completed = None        # time the request's closing empty line arrived
         self.replied = None          # the bytes sent back, once sent
         self.closed_by_client = False
         self.closed = None           # time the connection ended
@@ -217,6 +218,8 @@ class SstpServer:
                 self._finish(conn)
             else:
                 conn.data += chunk
+                if conn.completed is None and conn.request is not None:
+                    conn.completed = time.monotonic()
                 if conn.replied is None and conn.request is not None:
                     self._reply(conn)
             self._lock.notify_all()

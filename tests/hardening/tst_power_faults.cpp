@@ -193,6 +193,7 @@ void tst_PowerFaults::flappingCable()
     qInfo("%d changes sent in %lld ms: %lld BatteryType lines, %lld requests sent, longest GUI "
           "stall %lld ms",
           changes, emitting, qlonglong(types.size()), qlonglong(said.size()), probe.longestGapMs());
+    QVERIFY2(probe.ticks() > 0, "the GUI thread never got back to its event loop");
 }
 
 void tst_PowerFaults::upowerLeavesAndComesBack()

@@ -6,7 +6,7 @@
 
 // One sampling tick in which no reading changed: the figure to watch is that it stays a few
 // string comparisons, with nothing repainted and nothing asked of the power source's bus.
-class tst_sampling_tick_bench : public QObject
+class tick_bench : public QObject
 {
     Q_OBJECT
 private slots:
@@ -14,7 +14,7 @@ private slots:
     void unchangedTickBetweenThresholds();
 };
 
-void tst_sampling_tick_bench::unchangedTick()
+void tick_bench::unchangedTick()
 {
     // On the last announced percent: the verdict returns at once.
     WidgetFixture f({0, 1, 50, 1});
@@ -33,7 +33,7 @@ void tst_sampling_tick_bench::unchangedTick()
     QCOMPARE(f.spoken(), QString());
 }
 
-void tst_sampling_tick_bench::unchangedTickBetweenThresholds()
+void tick_bench::unchangedTickBetweenThresholds()
 {
     // Between thresholds the four texts are read and compared at every tick.
     WidgetFixture f({0, 1, 73, 1});
@@ -51,5 +51,5 @@ void tst_sampling_tick_bench::unchangedTickBetweenThresholds()
     QCOMPARE(form.batteryStatus_LBL->text(), QStringLiteral("まだまだ！"));
 }
 
-QTEST_MAIN(tst_sampling_tick_bench)
-#include "tst_sampling_tick_bench.moc"
+QTEST_MAIN(tick_bench)
+#include "tick_bench.moc"
