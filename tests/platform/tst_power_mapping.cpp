@@ -59,7 +59,7 @@ void sysfsRow(const char *name, const SysfsValues &values, const PowerReadings &
 
 } // namespace
 
-class tst_PowerMapping : public QObject
+class tst_power_mapping : public QObject
 {
     Q_OBJECT
 private slots:
@@ -67,7 +67,7 @@ private slots:
     void mapping();
 };
 
-void tst_PowerMapping::mapping_data()
+void tst_power_mapping::mapping_data()
 {
     QTest::addColumn<bool>("fromUPower");
     QTest::addColumn<UPowerValues>("upower");
@@ -176,7 +176,7 @@ void tst_PowerMapping::mapping_data()
              reading(1, 128, 255));
 }
 
-void tst_PowerMapping::mapping()
+void tst_power_mapping::mapping()
 {
     QFETCH(bool, fromUPower);
     QFETCH(UPowerValues, upower);
@@ -191,5 +191,5 @@ void tst_PowerMapping::mapping()
     QCOMPARE(actual.osPlatform, qint16(1));
 }
 
-QTEST_APPLESS_MAIN(tst_PowerMapping)
-#include "tst_PowerMapping.moc"
+QTEST_APPLESS_MAIN(tst_power_mapping)
+#include "tst_power_mapping.moc"

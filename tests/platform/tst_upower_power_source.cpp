@@ -18,7 +18,7 @@ PowerReadings reading(qint16 ac, qint16 battery, qint16 percent)
 
 } // namespace
 
-class tst_UPowerPowerSource : public QObject
+class tst_upower_power_source : public QObject
 {
     Q_OBJECT
 private slots:
@@ -42,14 +42,14 @@ private:
     UPowerMockBus m_bus;
 };
 
-void tst_UPowerPowerSource::initTestCase()
+void tst_upower_power_source::initTestCase()
 {
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
     QVERIFY2(m_bus.startUPower(), qPrintable(m_bus.errorString()));
 }
 
 // Every test starts from a discharging battery at 30 % on battery power.
-void tst_UPowerPowerSource::init()
+void tst_upower_power_source::init()
 {
     if (!m_bus.isUPowerRunning())
         QVERIFY2(m_bus.startUPower(), qPrintable(m_bus.errorString()));
@@ -57,20 +57,20 @@ void tst_UPowerPowerSource::init()
     QVERIFY(m_bus.setOnBattery(true));
 }
 
-void tst_UPowerPowerSource::cleanup()
+void tst_upower_power_source::cleanup()
 {
     if (!m_bus.isUPowerRunning())
         QVERIFY2(m_bus.startUPower(), qPrintable(m_bus.errorString()));
 }
 
-std::unique_ptr<UPowerPowerSource> tst_UPowerPowerSource::startedSource()
+std::unique_ptr<UPowerPowerSource> tst_upower_power_source::startedSource()
 {
     auto source = std::make_unique<UPowerPowerSource>(QDBusConnection::systemBus());
     source->readAllWaiting(kTimeoutMs);
     return source;
 }
 
-void tst_UPowerPowerSource::valuesAtStart()
+void tst_upower_power_source::valuesAtStart()
 {
     auto source = startedSource();
     // True as soon as the waiting read returns, before the event loop has run.
@@ -78,7 +78,7 @@ void tst_UPowerPowerSource::valuesAtStart()
     QCOMPARE(source->readings(), reading(0, 2, 30));
 }
 
-void tst_UPowerPowerSource::valuesReadWithoutWaiting()
+void tst_upower_power_source::valuesReadWithoutWaiting()
 {
     UPowerPowerSource source(QDBusConnection::systemBus());
     QSignalSpy changed(&source, &PowerSource::PowerStatusChanged);
@@ -88,7 +88,7 @@ void tst_UPowerPowerSource::valuesReadWithoutWaiting()
     QCOMPARE(changed.count(), 2); // OnBattery, then the DisplayDevice
 }
 
-void tst_UPowerPowerSource::machineWithoutBattery()
+void tst_upower_power_source::machineWithoutBattery()
 {
     // As UPower shows a desktop: DisplayDevice of Type 0, not present, on mains.
     QVERIFY(m_bus.setupDisplayDevice(0, 0, 0.0, false));
@@ -97,7 +97,7 @@ void tst_UPowerPowerSource::machineWithoutBattery()
     QCOMPARE(source->readings(), reading(1, 128, 255));
 }
 
-void tst_UPowerPowerSource::changeRaisesPowerStatusChanged_data()
+void tst_upower_power_source::changeRaisesPowerStatusChanged_data()
 {
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("value");
@@ -112,7 +112,7 @@ void tst_UPowerPowerSource::changeRaisesPowerStatusChanged_data()
     QTest::newRow("battery taken out") << "IsPresent" << QVariant(false) << reading(0, 128, 255);
 }
 
-void tst_UPowerPowerSource::changeRaisesPowerStatusChanged()
+void tst_upower_power_source::changeRaisesPowerStatusChanged()
 {
     QFETCH(QString, property);
     QFETCH(QVariant, value);
@@ -129,7 +129,7 @@ void tst_UPowerPowerSource::changeRaisesPowerStatusChanged()
     QCOMPARE(source->readings(), expected);
 }
 
-void tst_UPowerPowerSource::sameValueRaisesNothing()
+void tst_upower_power_source::sameValueRaisesNothing()
 {
     auto source = startedSource();
     QSignalSpy changed(source.get(), &PowerSource::PowerStatusChanged);
@@ -141,7 +141,7 @@ void tst_UPowerPowerSource::sameValueRaisesNothing()
     QCOMPARE(changed.count(), 1);
 }
 
-void tst_UPowerPowerSource::malformedValueReadsAsUnknown()
+void tst_upower_power_source::malformedValueReadsAsUnknown()
 {
     auto source = startedSource();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Percentage has an unexpected type"));
@@ -152,7 +152,7 @@ void tst_UPowerPowerSource::malformedValueReadsAsUnknown()
     QTRY_COMPARE_WITH_TIMEOUT(source->readings(), reading(0, 1, 80), kTimeoutMs);
 }
 
-void tst_UPowerPowerSource::serviceGoesAwayAndComesBack()
+void tst_upower_power_source::serviceGoesAwayAndComesBack()
 {
     auto source = startedSource();
     QSignalSpy available(source.get(), &UPowerPowerSource::availableChanged);
@@ -171,7 +171,7 @@ void tst_UPowerPowerSource::serviceGoesAwayAndComesBack()
     QTRY_COMPARE_WITH_TIMEOUT(source->readings(), reading(1, 9, 70), kTimeoutMs);
 }
 
-void tst_UPowerPowerSource::resumeFromSleepReadsAgain()
+void tst_upower_power_source::resumeFromSleepReadsAgain()
 {
     auto source = startedSource();
     const int before = m_bus.loggedCalls(QStringLiteral("GetAll"));
@@ -181,5 +181,5 @@ void tst_UPowerPowerSource::resumeFromSleepReadsAgain()
     QTRY_COMPARE_WITH_TIMEOUT(source->readings(), reading(0, 2, 30), kTimeoutMs);
 }
 
-QTEST_GUILESS_MAIN(tst_UPowerPowerSource)
-#include "tst_UPowerPowerSource.moc"
+QTEST_GUILESS_MAIN(tst_upower_power_source)
+#include "tst_upower_power_source.moc"

@@ -45,7 +45,7 @@ void layOutSysfs(const QString &root, const QByteArray &online, const QByteArray
 
 } // namespace
 
-class tst_SystemPowerSource : public QObject
+class tst_system_power_source : public QObject
 {
     Q_OBJECT
 private slots:
@@ -65,12 +65,12 @@ private:
     QTemporaryDir m_sysfs;
 };
 
-void tst_SystemPowerSource::initTestCase()
+void tst_system_power_source::initTestCase()
 {
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
-void tst_SystemPowerSource::init()
+void tst_system_power_source::init()
 {
     layOutSysfs(m_sysfs.path(), "1", "Charging", "57");
     QVERIFY2(m_bus.startUPower(), qPrintable(m_bus.errorString()));
@@ -78,19 +78,19 @@ void tst_SystemPowerSource::init()
     QVERIFY(m_bus.setOnBattery(true));
 }
 
-void tst_SystemPowerSource::cleanup()
+void tst_system_power_source::cleanup()
 {
     m_bus.stopUPower();
 }
 
-void tst_SystemPowerSource::usesUPowerFromTheStart()
+void tst_system_power_source::usesUPowerFromTheStart()
 {
     SystemPowerSource source(QDBusConnection::systemBus(), m_sysfs.path());
     QVERIFY(source.usesUPower());
     QCOMPARE(source.readings(), reading(0, 2, 30));
 }
 
-void tst_SystemPowerSource::usesSysfsWithoutUPower()
+void tst_system_power_source::usesSysfsWithoutUPower()
 {
     m_bus.stopUPower();
     SystemPowerSource source(QDBusConnection::systemBus(), m_sysfs.path());
@@ -98,7 +98,7 @@ void tst_SystemPowerSource::usesSysfsWithoutUPower()
     QCOMPARE(source.readings(), reading(1, 8, 57));
 }
 
-void tst_SystemPowerSource::usesSysfsWithoutABus()
+void tst_system_power_source::usesSysfsWithoutABus()
 {
     QTemporaryDir dir;
     const QString name = QStringLiteral("nowhere");
@@ -113,7 +113,7 @@ void tst_SystemPowerSource::usesSysfsWithoutABus()
     QDBusConnection::disconnectFromBus(name);
 }
 
-void tst_SystemPowerSource::fallsBackWhileUPowerIsGone()
+void tst_system_power_source::fallsBackWhileUPowerIsGone()
 {
     SystemPowerSource source(QDBusConnection::systemBus(), m_sysfs.path());
     QSignalSpy changed(&source, &PowerSource::PowerStatusChanged);
@@ -146,7 +146,7 @@ void tst_SystemPowerSource::fallsBackWhileUPowerIsGone()
     QCOMPARE(changed.count(), before + 1);
 }
 
-void tst_SystemPowerSource::raisesOnlyOnChange()
+void tst_system_power_source::raisesOnlyOnChange()
 {
     SystemPowerSource source(QDBusConnection::systemBus(), m_sysfs.path());
     QSignalSpy changed(&source, &PowerSource::PowerStatusChanged);
@@ -160,7 +160,7 @@ void tst_SystemPowerSource::raisesOnlyOnChange()
     QCOMPARE(changed.count(), 1);
 }
 
-void tst_SystemPowerSource::silentUPowerIsWaitedForBoundedly()
+void tst_system_power_source::silentUPowerIsWaitedForBoundedly()
 {
     m_bus.stopUPower();
     QVERIFY2(m_bus.startSilentUPower(), qPrintable(m_bus.errorString()));
@@ -174,5 +174,5 @@ void tst_SystemPowerSource::silentUPowerIsWaitedForBoundedly()
     QCOMPARE(source.readings(), reading(1, 8, 57));
 }
 
-QTEST_GUILESS_MAIN(tst_SystemPowerSource)
-#include "tst_SystemPowerSource.moc"
+QTEST_GUILESS_MAIN(tst_system_power_source)
+#include "tst_system_power_source.moc"

@@ -46,7 +46,7 @@ PowerReadings reading(qint16 ac, qint16 battery, qint16 percent)
 
 } // namespace
 
-class tst_SysfsPowerSource : public QObject
+class tst_sysfs_power_source : public QObject
 {
     Q_OBJECT
 private slots:
@@ -57,7 +57,7 @@ private slots:
     void startReadsAtOnce();
 };
 
-void tst_SysfsPowerSource::readsTheFolder_data()
+void tst_sysfs_power_source::readsTheFolder_data()
 {
     QTest::addColumn<Files>("files");
     QTest::addColumn<PowerReadings>("expected");
@@ -112,7 +112,7 @@ void tst_SysfsPowerSource::readsTheFolder_data()
         << reading(1, 1, 70);
 }
 
-void tst_SysfsPowerSource::readsTheFolder()
+void tst_sysfs_power_source::readsTheFolder()
 {
     QFETCH(Files, files);
     QFETCH(PowerReadings, expected);
@@ -123,14 +123,14 @@ void tst_SysfsPowerSource::readsTheFolder()
     QCOMPARE(source.readings(), expected);
 }
 
-void tst_SysfsPowerSource::missingFolderReadsAsNoBattery()
+void tst_sysfs_power_source::missingFolderReadsAsNoBattery()
 {
     QTemporaryDir root;
     SysfsPowerSource source(root.filePath(QStringLiteral("absent")));
     QCOMPARE(source.readings(), reading(1, 128, 255));
 }
 
-void tst_SysfsPowerSource::changeIsPickedUp()
+void tst_sysfs_power_source::changeIsPickedUp()
 {
     QTemporaryDir root;
     layOut(root.path(), mains("1") + battery("1", "Charging", "60"));
@@ -153,7 +153,7 @@ void tst_SysfsPowerSource::changeIsPickedUp()
     QCOMPARE(changed.count(), 2);
 }
 
-void tst_SysfsPowerSource::startReadsAtOnce()
+void tst_sysfs_power_source::startReadsAtOnce()
 {
     QTemporaryDir root;
     layOut(root.path(), mains("1") + battery("1", "Charging", "60"));
@@ -170,5 +170,5 @@ void tst_SysfsPowerSource::startReadsAtOnce()
     QCOMPARE(source.readings(), reading(0, 0, 60));
 }
 
-QTEST_GUILESS_MAIN(tst_SysfsPowerSource)
-#include "tst_SysfsPowerSource.moc"
+QTEST_GUILESS_MAIN(tst_sysfs_power_source)
+#include "tst_sysfs_power_source.moc"
