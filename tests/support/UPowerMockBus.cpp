@@ -76,7 +76,12 @@ bool UPowerMockBus::start()
         return false;
     }
     config.close();
+    return launchBus();
+}
 
+bool UPowerMockBus::launchBus()
+{
+    const QString configPath = m_dir.filePath(QStringLiteral("system.conf"));
     endWithParent(m_bus);
     m_bus.setProgram(QStringLiteral("dbus-daemon"));
     m_bus.setArguments({QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
@@ -98,7 +103,7 @@ bool UPowerMockBus::start()
     }
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
 
-    m_connectionName = QStringLiteral("UPowerMockBus-%1").arg(quintptr(this));
+    m_connectionName = QStringLiteral("UPowerMockBus-%1-%2").arg(quintptr(this)).arg(++m_busStarts);
     if (!QDBusConnection::connectToBus(m_address, m_connectionName).isConnected()) {
         m_error = QStringLiteral("cannot connect to the private bus");
         return false;
@@ -211,6 +216,21 @@ int UPowerMockBus::loggedCalls(const QString &text) const
             ++count;
     }
     return count;
+}
+
+bool UPowerMockBus::restartBus()
+{
+    if (m_upower) {
+        stopProcess(*m_upower);
+        m_upower.reset();
+    }
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    // SIGKILL ends a stopped daemon too; it leaves its socket behind.
+    m_busPaused = false;
+    m_bus.kill();
+    m_bus.waitForFinished(5000);
+    QFile::remove(m_dir.filePath(QStringLiteral("system_bus_socket")));
+    return launchBus();
 }
 
 bool UPowerMockBus::pauseBus()

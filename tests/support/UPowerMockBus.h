@@ -47,6 +47,8 @@ public:
     // connections, but answers nothing until it goes on.
     bool pauseBus();
     bool resumeBus();
+    // Kills the bus daemon (and the mock with it) and starts a new one at the same address.
+    bool restartBus();
 
     // Calls the mock has logged whose line contains `text` (e.g. "GetAll"), since it started.
     int loggedCalls(const QString &text) const;
@@ -60,6 +62,7 @@ public:
 private:
     bool call(const QString &path, const QString &interface, const QString &method,
               const QVariantList &arguments);
+    bool launchBus();
     bool waitForName(const QString &name, bool present, int timeoutMs) const;
     static void stopProcess(QProcess &process);
 
@@ -73,4 +76,5 @@ private:
     int m_upowerStarts = 0;
     bool m_ownsLogind = false;
     bool m_busPaused = false;
+    int m_busStarts = 0;
 };
