@@ -18,6 +18,7 @@ set(TOVARIN_RULES_FILES
   platform/PowerReadings.h
   platform/PowerSource.h
   platform/ProgramFolder.cpp platform/ProgramFolder.h
+  platform/ProgramLayout.cpp platform/ProgramLayout.h
   platform/TextLines.cpp platform/TextLines.h
   platform/SysfsPowerSource.cpp platform/SysfsPowerSource.h
   platform/UnloadSignals.cpp platform/UnloadSignals.h

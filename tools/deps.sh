@@ -1,7 +1,9 @@
 #!/bin/sh
-# Installs what building and running Tovarin needs on Debian 12. What the test suite adds
-# (X server, desktop, buses, UPower mock, fuzzing, benchmarks) is in tools/test-deps.sh.
+# Installs what building, packaging and running Tovarin needs on Debian 12. What the test
+# suite adds (X server, desktop, buses, UPower mock, fuzzing, benchmarks) is in
+# tools/test-deps.sh.
 set -e
 . "$(dirname "$0")/install-missing.sh"
 install_missing cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev \
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic \
+  dpkg-dev file

@@ -7,4 +7,5 @@ install_missing \
   xvfb openbox trayer xdotool x11-utils xclip imagemagick \
   dbus dbus-x11 python3-dbusmock python3-gi libglib2.0-bin util-linux \
   clang-14 libclang-rt-14-dev \
-  cbatticon valgrind
+  cbatticon valgrind \
+  lintian desktop-file-utils appstream

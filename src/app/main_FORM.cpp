@@ -23,11 +23,16 @@
 #include <unistd.h>
 
 main_FORM::main_FORM(PowerSource &power, const QString &appFolder, QWidget *parent)
+    : main_FORM(power, ProgramLayout::inFolder(appFolder), parent)
+{
+}
+
+main_FORM::main_FORM(PowerSource &power, const ProgramLayout &layout, QWidget *parent)
     // Not Qt::Tool: on X11 a frameless tool window with children loses track of its own
     // position after the window manager configures it, and a drag then jumps. The task-bar
     // button is kept away through the window state instead (showEvent).
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), SysInfo(power),
-      batteryCheck_TMR(500, true), m_appFolder(appFolder)
+      batteryCheck_TMR(500, true), m_layout(layout)
 {
     setObjectName(QStringLiteral("main_FORM"));
     setWindowTitle(QStringLiteral("Tovarin"));
@@ -143,6 +148,7 @@ void main_FORM::Form_Load()
     const QString rule = QStringLiteral("---------------------");
     DebugOut(rule + QStringLiteral("\r\n開始時刻：") + makeTime() + QStringLiteral("\r\n") + rule +
              QStringLiteral("\r\n"));
+    DebugOut(m_layout.description());
 
     resize(base_PCT->size());
     mask_LBL->setGeometry(base_PCT->rect());
@@ -156,7 +162,7 @@ void main_FORM::Form_Load()
 
     bakBar_PCT->setPixmap(bar_PCT->pixmap());
 
-    IniFile = QDir(m_appFolder).filePath(QStringLiteral("tovarin.ini"));
+    IniFile = m_layout.settingsFile();
 
     m_power->BatteryType(0, -1);
 
@@ -165,7 +171,8 @@ void main_FORM::Form_Load()
 
     mouseDownFlag = 0;
     m_power->PowerStatus = LevelBands::kNoStatusRecorded;
-    skinPath = QDir(m_appFolder).filePath(QStringLiteral("skin"));
+    m_skinFoldersBefore = m_layout.skinFolders();
+    skinPath = m_skinFoldersBefore.takeLast();
 
     pomuConfigForm();
     debugForm();
@@ -330,16 +337,21 @@ skinSelect_FORM *main_FORM::skinSelectForm()
 {
     if (!m_skinSelect) {
         m_skinSelect = new skinSelect_FORM();
-        m_skinSelect->setPreviewSource(skinPath, bakBar_PCT->pixmap());
+        m_skinSelect->setPreviewSource(skinFolders(), bakBar_PCT->pixmap());
         connect(m_skinSelect, &skinSelect_FORM::logEntry, this, &main_FORM::DebugOut);
         // Only a skin that was applied becomes the chosen one.
         connect(m_skinSelect, &skinSelect_FORM::skinChosen, this, [this](const QString &name) {
             if (SetObjectPosition(name))
                 backPicture = name;
         });
-        m_skinSelect->Form_Load(QDir(m_appFolder).filePath(QStringLiteral("skin")));
+        m_skinSelect->Form_Load(skinFolders());
     }
     return m_skinSelect;
+}
+
+QStringList main_FORM::skinFolders() const
+{
+    return m_skinFoldersBefore + QStringList{skinPath};
 }
 
 void main_FORM::DebugOut(const QString &MSG)

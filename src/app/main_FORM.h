@@ -2,6 +2,7 @@
 
 #include "app/TrayIconRecord.h"
 #include "messaging/MessageTable.h"
+#include "platform/ProgramLayout.h"
 #include "power/IntervalTimer.h"
 #include "power/LevelBands.h"
 
@@ -28,8 +29,10 @@ class main_FORM : public QWidget
 {
     Q_OBJECT
 public:
-    // power: the source of the power readings; appFolder: where the settings file, the
+    // power: the source of the power readings; layout: where the settings file, the
     // message table and the skins lie.
+    main_FORM(PowerSource &power, const ProgramLayout &layout, QWidget *parent = nullptr);
+    // The program folder appFolder holds them all.
     main_FORM(PowerSource &power, const QString &appFolder, QWidget *parent = nullptr);
     ~main_FORM() override;
 
@@ -45,7 +48,7 @@ public:
     // The last shutdown step; ends the process at once. Tests replace it.
     std::function<void()> endProcess;
 
-    const QString &appFolder() const { return m_appFolder; }
+    const ProgramLayout &programLayout() const { return m_layout; }
     PowerSource &SysInfo;
 
     // State fields.
@@ -55,7 +58,8 @@ public:
     qint32 formY = 0;
     TrayIconRecord trayIcon;
 
-    // Program-wide variables.
+    // Program-wide variables. skinPath holds the shipped skins; an installed program's user
+    // skins come before them (skinFolders()).
     QString skinPath;
     QString backPicture;
 
@@ -151,7 +155,12 @@ private:
     // The settings window's four threshold texts as they stand now.
     LevelBands::Thresholds thresholds();
 
-    QString m_appFolder;
+    // Where skins are looked for, in order: the layout's folders before skinPath, then
+    // skinPath.
+    QStringList skinFolders() const;
+
+    ProgramLayout m_layout;
+    QStringList m_skinFoldersBefore;
     Pomu_Engine *m_engine = nullptr;
     PowerTracker *m_power = nullptr;
     QSystemTrayIcon *m_tray = nullptr;

@@ -11,7 +11,7 @@
 void main_FORM::Load_PomuSSTP()
 {
     DebugOut(MessageTableReader::startLine());
-    const QString path = QDir(appFolder()).filePath(QStringLiteral("pomu_sstp.txt"));
+    const QString path = m_layout.messageTableFile();
     const RegularFile::Reading file = RegularFile::read(path, MessageTableReader::kMaxFileBytes);
     if (!file.ok()) {
         // Start-up goes on with every text empty.

@@ -7,6 +7,8 @@
 #include "settings/config_FORM.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSaveFile>
 
@@ -141,6 +143,10 @@ void main_FORM::Save_INI()
 
     // Written beside the old file and renamed over it: a crash, a kill or a full disk in the
     // middle of a save leaves the previous settings whole.
+    // Installed, the settings live in the user's configuration folder, which a first start
+    // may not have yet; a program folder is there already.
+    if (m_layout.installed())
+        QDir().mkpath(QFileInfo(IniFile).path());
     QSaveFile file(IniFile);
     // errorString() is "Unknown error" when the device gives no reason; never empty.
     QString failure;

@@ -1,6 +1,7 @@
 #include "app/main_FORM.h"
 
 #include "skins/SkinFolder.h"
+#include "skins/SkinFolderList.h"
 #include "skins/SkinLayout.h"
 
 #include <QLabel>
@@ -9,7 +10,8 @@ bool main_FORM::SetObjectPosition(const QString &pictureFilePath)
 {
     // Everything is read and checked before the widget changes, so that a broken skin
     // leaves the current face as it is.
-    const SkinFolder::Contents skin = SkinFolder::read(skinPath, pictureFilePath);
+    const SkinFolder::Contents skin =
+        SkinFolder::read(SkinFolderList::folderOf(skinFolders(), pictureFilePath), pictureFilePath);
     if (!skin.complete) {
         DebugOut(QStringLiteral("SetObjectPosition: skin \"%1\" not applied: %2\r\n")
                      .arg(pictureFilePath, skin.problem));

@@ -34,6 +34,11 @@ Pomu_Engine::Pomu_Engine(std::function<SstpEndpoint()> endpoint, QObject *parent
     connect(pomu_WS, &QTcpSocket::readyRead, this, &Pomu_Engine::pomu_WS_DataArrival);
     connect(pomu_WS, &QTcpSocket::errorOccurred, this,
             [this] { pomu_WS_Error(pomu_WS->errorString()); });
+    m_replyWait.setSingleShot(true);
+    connect(&m_replyWait, &QTimer::timeout, this, [this] {
+        if (m_exchangeOpen)
+            replyEnded();
+    });
 }
 
 void Pomu_Engine::SendScript(const QString &script, const QString &option)
@@ -90,17 +95,39 @@ void Pomu_Engine::pomu_WS_DataArrival()
 {
     if (!m_exchangeOpen)
         return;
-    const QByteArray reply = pomu_WS->readAll();
-    status(SstpReply::statusText(reply));
-    closeSocket();
-    emit resetAvailable(false);
+    const bool first = m_reply.isEmpty();
+    // Beyond the bound nothing is kept: the status line shows the start of a reply only.
+    m_reply += pomu_WS->read(kMaxReplyBytes - m_reply.size());
+    if (m_reply.isEmpty())
+        return;
+    if (SstpReply::headerBlockComplete(m_reply) || m_reply.size() >= kMaxReplyBytes) {
+        replyEnded();
+        return;
+    }
+    if (first)
+        m_replyWait.start(replyWaitMs);
 }
 
 void Pomu_Engine::pomu_WS_Error(const QString &description)
 {
     if (!m_exchangeOpen)
         return;
+    // A server that closes after some of its reply has answered: that is the reply.
+    if (pomu_WS->error() == QAbstractSocket::RemoteHostClosedError) {
+        m_reply += pomu_WS->read(kMaxReplyBytes - m_reply.size());
+        if (!m_reply.isEmpty()) {
+            replyEnded();
+            return;
+        }
+    }
     fail(description);
+}
+
+void Pomu_Engine::replyEnded()
+{
+    status(SstpReply::statusText(m_reply));
+    closeSocket();
+    emit resetAvailable(false);
 }
 
 void Pomu_Engine::rearm(qint16 useSwitch)
@@ -118,6 +145,8 @@ void Pomu_Engine::status(const QString &text)
 void Pomu_Engine::closeSocket()
 {
     m_exchangeOpen = false;
+    m_reply.clear();
+    m_replyWait.stop();
     // abort() ends an attempt or a connection at once and drops unsent data; what the
     // socket says while it does so concerns the exchange being given up.
     const QSignalBlocker quiet(pomu_WS);

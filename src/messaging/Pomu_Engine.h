@@ -2,8 +2,10 @@
 
 #include "messaging/SstpEndpoint.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -25,8 +27,16 @@ public:
 
     // The socket's events.
     void pomu_WS_Connect();
+    // Gathers the reply until it is whole: its header block ended by the empty line,
+    // kMaxReplyBytes come, the server closed, or replyWaitMs passed since its first data.
+    // Then the status line shows it and the connection is closed.
     void pomu_WS_DataArrival();
     void pomu_WS_Error(const QString &description);
+
+    static constexpr qsizetype kMaxReplyBytes = 2048;
+    // Servers write their reply in several pieces; one that never ends it is given up this
+    // long after its first data.
+    int replyWaitMs = 2000;
 
     // The reset asked for: the talk switch, turned off by a failure, is on again when the
     // user's switch (useSwitch) is on.
@@ -50,10 +60,14 @@ private:
     void status(const QString &text);
     void closeSocket();
     void fail(const QString &description);
+    // The reply gathered so far is the answer: shown, and the exchange ends.
+    void replyEnded();
 
     std::function<SstpEndpoint()> m_endpoint;
     QString m_status = QStringLiteral("Ready.");
     // True from a connection attempt until the socket is closed: events that come while no
     // exchange is open belong to a connection already given up and are ignored.
     bool m_exchangeOpen = false;
+    QByteArray m_reply;
+    QTimer m_replyWait;
 };

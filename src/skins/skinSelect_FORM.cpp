@@ -53,14 +53,24 @@ skinSelect_FORM::skinSelect_FORM()
 
 void skinSelect_FORM::setPreviewSource(const QString &skinPath, const QPixmap &builtInBar)
 {
-    m_skinPath = skinPath;
+    setPreviewSource(QStringList{skinPath}, builtInBar);
+}
+
+void skinSelect_FORM::setPreviewSource(const QStringList &skinFolders, const QPixmap &builtInBar)
+{
+    m_skinFolders = skinFolders;
     m_builtInBar = builtInBar;
 }
 
 void skinSelect_FORM::Form_Load(const QString &skinFolder)
 {
+    Form_Load(QStringList{skinFolder});
+}
+
+void skinSelect_FORM::Form_Load(const QStringList &skinFolders)
+{
     skinList_LST->clear();
-    skinList_LST->addItems(SkinFolderList::list(skinFolder));
+    skinList_LST->addItems(SkinFolderList::list(skinFolders));
 }
 
 QString skinSelect_FORM::selectedSkin() const
@@ -76,7 +86,7 @@ void skinSelect_FORM::skinList_LST_Click()
         return;
     // Show what can be read; a name that is no single folder shows nothing.
     const bool inside = SkinFolder::isSingleFolderName(name);
-    const QDir folder(m_skinPath + u'/' + name);
+    const QDir folder(SkinFolderList::folderOf(m_skinFolders, name) + u'/' + name);
 
     QPixmap face;
     bool noFace = false;

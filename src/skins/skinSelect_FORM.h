@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -16,8 +17,12 @@ public:
 
     // What a preview reads: the skin folders, and the bar shown for a skin without its own.
     void setPreviewSource(const QString &skinPath, const QPixmap &builtInBar);
+    // With several folders of skin folders, a skin is read from the first that holds it.
+    void setPreviewSource(const QStringList &skinFolders, const QPixmap &builtInBar);
     // The creation reaction: lists the skin folders in skinFolder once.
     void Form_Load(const QString &skinFolder);
+    // The same over several folders, each name once (SkinFolderList).
+    void Form_Load(const QStringList &skinFolders);
     // Previews the selected skin and fits the window to the preview.
     void skinList_LST_Click();
     // Asks for the selected skin to be applied.
@@ -42,6 +47,6 @@ private:
     // A picture that is there but cannot be shown is logged; a missing one is not.
     void logRefused(const QString &skin, const QString &file, const QString &problem);
 
-    QString m_skinPath;
+    QStringList m_skinFolders;
     QPixmap m_builtInBar;
 };

@@ -33,6 +33,10 @@ private slots:
     void request();
     void reply_data();
     void reply();
+    void replyInPieces_data();
+    void replyInPieces();
+    void replyWithoutItsEndIsGivenUp();
+    void replyIsReadUpToItsBound();
     void serverThatNeverAnswers();
     void refusedConnection();
     void onlyTheLatestScriptIsSent();
@@ -158,6 +162,92 @@ void tst_PomuEngine::reply()
     QCOMPARE(program.status(), status);
     QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::UnconnectedState);
     QVERIFY(!program.resetAvailable);
+    QCOMPARE(program.engine.talkState, qint16(1));
+}
+
+void tst_PomuEngine::replyInPieces_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<bool>("closeAfterReply");
+    QTest::addColumn<QString>("status");
+
+    const QList<QByteArray> linuxHost = {"SSTP/1.2 200 OK\r\n", "Charset: UTF-8\r\n",
+                                         "Script: \\h\xe9\x9b\xbb\xe6\xb1\xa0\r\n", "\r\n"};
+    const QString whole = QStringLiteral("SSTP/1.2 200 OK\r\nCharset: UTF-8\r\nScript: \\h電池");
+    QTest::newRow("four pieces 50 ms apart, connection kept open") << linuxHost << false << whole;
+    QTest::newRow("four pieces 50 ms apart, then the server closes") << linuxHost << true << whole;
+    QTest::newRow("the empty line split over two pieces")
+        << QList<QByteArray>{"SSTP/1.4 200 OK\r\n\r", "\n"} << false << "SSTP/1.4 200 OK";
+    QTest::newRow("the status line, then the server closes")
+        << QList<QByteArray>{"SSTP/1.2 200 ", "OK\r\n"} << true << "SSTP/1.2 200 ";
+}
+
+void tst_PomuEngine::replyInPieces()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(bool, closeAfterReply);
+    QFETCH(QString, status);
+
+    SstpTestServer server;
+    server.pieces = pieces;
+    server.closeAfterReply = closeAfterReply;
+    EngineFixture program(server.port());
+    program.resetAvailable = true;
+
+    program.say(QStringLiteral("\\h\\e"));
+    QTRY_COMPARE(server.completeRequests(), 1);
+    QTRY_VERIFY(allClosed(server));
+    QCOMPARE(program.status(), status);
+    // Every piece found the connection open: the program closed after the reply's end.
+    QCOMPARE(server.failedWrites, 0);
+    QCOMPARE(program.statuses.count(status), 1);
+    QVERIFY(!program.resetAvailable);
+    QCOMPARE(program.engine.talkState, qint16(1));
+    QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::UnconnectedState);
+}
+
+void tst_PomuEngine::replyWithoutItsEndIsGivenUp()
+{
+    // The status line, and then nothing: no empty line, and the server keeps the connection.
+    SstpTestServer server;
+    server.pieces = {"SSTP/1.2 200 OK\r\n"};
+    server.closeAfterReply = false;
+    EngineFixture program(server.port());
+    QCOMPARE(program.engine.replyWaitMs, 2000);
+
+    program.say(QStringLiteral("\\h\\e"));
+    QTRY_COMPARE(server.completeRequests(), 1);
+    QTest::qWait(200);
+    // Waiting for the rest: nothing shown yet, the connection open.
+    QCOMPARE(program.status(), kConnecting);
+    QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::ConnectedState);
+
+    QTRY_VERIFY_WITH_TIMEOUT(allClosed(server), 15000);
+    QCOMPARE(server.closedByPeer, 1);
+    QCOMPARE(program.status(), QStringLiteral("SSTP/1.2 200 "));
+    QCOMPARE(program.engine.talkState, qint16(1));
+
+    // The next message goes out as usual.
+    server.pieces.clear();
+    program.say(QStringLiteral("next"));
+    QTRY_COMPARE(program.status(), QStringLiteral("SSTP/1.4 200 OK"));
+}
+
+void tst_PomuEngine::replyIsReadUpToItsBound()
+{
+    // A reply that never ends its header block but runs past the bound ends there, long
+    // before the wait would.
+    SstpTestServer server;
+    server.reply = QByteArray(3 * Pomu_Engine::kMaxReplyBytes, 'A');
+    server.closeAfterReply = false;
+    EngineFixture program(server.port());
+    program.engine.replyWaitMs = 600000;
+
+    program.say(QStringLiteral("\\h\\e"));
+    QTRY_COMPARE(server.completeRequests(), 1);
+    QTRY_VERIFY(allClosed(server));
+    QVERIFY(program.status().startsWith(QStringLiteral("AAAA")));
+    QVERIFY(program.status().size() <= Pomu_Engine::kMaxReplyBytes);
     QCOMPARE(program.engine.talkState, qint16(1));
 }
 

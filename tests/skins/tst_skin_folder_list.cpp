@@ -11,6 +11,8 @@ class tst_skin_folder_list : public QObject
 private slots:
     void foldersOnly();
     void missingFolderListsNothing();
+    void severalFolders_data();
+    void severalFolders();
 };
 
 void tst_skin_folder_list::foldersOnly()
@@ -35,6 +37,56 @@ void tst_skin_folder_list::missingFolderListsNothing()
 {
     QTemporaryDir dir;
     QVERIFY(SkinFolderList::list(dir.filePath(QStringLiteral("skin"))).isEmpty());
+}
+
+void tst_skin_folder_list::severalFolders_data()
+{
+    // Each folder's skins as "folder/name"; the user's folder comes first.
+    QTest::addColumn<QStringList>("skins");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folder");
+
+    const QStringList shipped{QStringLiteral("shipped/night"), QStringLiteral("shipped/sakura")};
+    QTest::newRow("no skin of the user's")
+        << shipped << QStringList{QStringLiteral("night"), QStringLiteral("sakura")}
+        << QStringLiteral("night") << QStringLiteral("shipped");
+    QTest::newRow("a user skin of its own name, listed first")
+        << (QStringList{QStringLiteral("user/mine")} + shipped)
+        << QStringList{QStringLiteral("mine"), QStringLiteral("night"), QStringLiteral("sakura")}
+        << QStringLiteral("mine") << QStringLiteral("user");
+    QTest::newRow("the user's skin wins a name clash, listed once")
+        << (QStringList{QStringLiteral("user/night")} + shipped)
+        << QStringList{QStringLiteral("night"), QStringLiteral("sakura")} << QStringLiteral("night")
+        << QStringLiteral("user");
+    QTest::newRow("a shipped skin beside the user's")
+        << (QStringList{QStringLiteral("user/night")} + shipped)
+        << QStringList{QStringLiteral("night"), QStringLiteral("sakura")}
+        << QStringLiteral("sakura") << QStringLiteral("shipped");
+    QTest::newRow("a hidden user folder hides nothing")
+        << (QStringList{QStringLiteral("user/.night")} + shipped)
+        << QStringList{QStringLiteral("night"), QStringLiteral("sakura")} << QStringLiteral("night")
+        << QStringLiteral("shipped");
+    QTest::newRow("a name nowhere: the last folder")
+        << shipped << QStringList{QStringLiteral("night"), QStringLiteral("sakura")}
+        << QStringLiteral("gone") << QStringLiteral("shipped");
+}
+
+void tst_skin_folder_list::severalFolders()
+{
+    QFETCH(QStringList, skins);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, name);
+    QFETCH(QString, folder);
+
+    QTemporaryDir dir;
+    for (const QString &skin : skins)
+        QVERIFY(QDir().mkpath(dir.filePath(skin)));
+    // The user's folder need not exist.
+    const QStringList folders{dir.filePath(QStringLiteral("user")),
+                              dir.filePath(QStringLiteral("shipped"))};
+    QCOMPARE(SkinFolderList::list(folders), listed);
+    QCOMPARE(SkinFolderList::folderOf(folders, name), dir.filePath(folder));
 }
 
 QTEST_APPLESS_MAIN(tst_skin_folder_list)
