@@ -4,6 +4,7 @@
 #include "Watchdog.h"
 #include "log/debug_FORM.h"
 #include "messaging/MessageTableReader.h"
+#include "platform/InstanceLock.h"
 #include "settings/SettingsFile.h"
 #include "skins/SkinFolder.h"
 #include "skins/skinSelect_FORM.h"
@@ -101,6 +102,8 @@ private slots:
     void unreadableSettingsAreMentioned();
     void saveReplacesNoDevice_data();
     void saveReplacesNoDevice();
+    void instanceLockThatIsNoFile_data();
+    void instanceLockThatIsNoFile();
 };
 
 void tst_FileFaults::startUp_data()
@@ -227,6 +230,36 @@ void tst_FileFaults::saveReplacesNoDevice()
     struct stat left;
     QCOMPARE(::lstat(QFile::encodeName(ini).constData(), &left), 0);
     QVERIFY(stand == Stand::Fifo ? S_ISFIFO(left.st_mode) : S_ISLNK(left.st_mode));
+}
+
+void tst_FileFaults::instanceLockThatIsNoFile_data()
+{
+    QTest::addColumn<Stand>("stand");
+    QTest::newRow("FIFO") << Stand::Fifo;
+    QTest::newRow("link to /dev/zero") << Stand::DevZero;
+}
+
+// The lock of the one running widget, in the user's runtime folder: found hanging the start
+// for ever when it was a FIFO.
+void tst_FileFaults::instanceLockThatIsNoFile()
+{
+    QFETCH(Stand, stand);
+    QTemporaryDir runtime;
+    InstanceLock lock(runtime.path(), runtime.filePath(QStringLiteral("tovarin.ini")));
+    const QString path = lock.lockPath();
+    if (stand == Stand::Fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    {
+        Watchdog watchdog(QStringLiteral("taking the lock with ") + QTest::currentDataTag(), 20s);
+        // No one's lock: taken.
+        QVERIFY(lock.acquire());
+    }
+    QVERIFY(QFileInfo(path).isFile());
+    struct stat devZero;
+    QCOMPARE(::stat("/dev/zero", &devZero), 0);
+    QVERIFY(S_ISCHR(devZero.st_mode));
 }
 
 QTEST_MAIN(tst_FileFaults)
