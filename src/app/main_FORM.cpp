@@ -5,7 +5,9 @@
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/PowerSource.h"
+#include "platform/SwayPlacement.h"
 #include "platform/WindowSystem.h"
+#include "platform/X11Placement.h"
 #include "power/DisplayUpdate.h"
 #include "power/PowerTracker.h"
 #include "power/RunTimeText.h"
@@ -188,6 +190,7 @@ void main_FORM::Form_Load()
     m_power->BatteryStat(0, 0);
     m_power->FirstBootMessage();
 
+    X11Placement::placeUnmapped(this, pos());
     show();
 }
 
@@ -281,6 +284,8 @@ void main_FORM::showEvent(QShowEvent *event)
     // The window manager forgets the state when the window is withdrawn: give it again at
     // every show.
     WindowSystem::setSkipTaskbar(this);
+    // Likewise sway forgets the place and centres the window.
+    SwayPlacement::place(this, pos());
 }
 
 config_FORM *main_FORM::configForm()

@@ -82,6 +82,12 @@ class Result(unittest.TestResult):
         super().addError(test, err)
         self._bad(test, err)
 
+    def addSubTest(self, test, subtest, err):
+        # A failed subtest ends the test without addFailure: count it here, or it goes unseen.
+        super().addSubTest(test, subtest, err)
+        if err is not None:
+            self._bad(test, err)
+
     def addSkip(self, test, reason):
         super().addSkip(test, reason)
         self.skipped_tests.append((test, reason))
