@@ -345,6 +345,7 @@ skinSelect_FORM *main_FORM::skinSelectForm()
     if (!m_skinSelect) {
         m_skinSelect = new skinSelect_FORM();
         m_skinSelect->setPreviewSource(skinFolders(), bakBar_PCT->pixmap());
+        connect(m_skinSelect, &skinSelect_FORM::logEntry, this, &main_FORM::DebugOut);
         // Only a skin that was applied becomes the chosen one.
         connect(m_skinSelect, &skinSelect_FORM::skinChosen, this, [this](const QString &name) {
             if (SetObjectPosition(name))
