@@ -4,8 +4,8 @@ set -e
 . "$(dirname "$0")/install-missing.sh"
 install_missing \
   clang-format \
-  xvfb openbox trayer xdotool x11-utils xclip imagemagick \
-  dbus dbus-x11 python3-dbusmock python3-gi libglib2.0-bin util-linux \
+  xvfb openbox trayer lxqt-panel xfce4-panel xfconf xdotool x11-utils xclip imagemagick \
+  dbus dbus-x11 python3-dbusmock python3-dbus python3-gi libglib2.0-bin util-linux \
   clang-14 libclang-rt-14-dev \
   cbatticon valgrind \
   lintian desktop-file-utils appstream \

@@ -1,3 +1,4 @@
+#include "app/UiFont.h"
 #include "app/main_FORM.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramLayout.h"
@@ -16,6 +17,13 @@ int main(int argc, char *argv[])
         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
+    // Without an X display Qt's plugin aborts the program; say what is missing instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fputs("tovarin: needs an X display (Xwayland under Wayland); DISPLAY is not set\n",
+                   stderr);
+        return 1;
+    }
+
     // The widget is tiny: shared-memory images save nothing on it, while each repaint through
     // them costs a completion event from the X server, and so one more wake-up a second on
     // battery, where the run time repaints every second.
@@ -25,6 +33,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Tovarin"));
+    UiFont::apply();
     QGuiApplication::setDesktopFileName(QStringLiteral("tovarin"));
 
     const ProgramLayout layout = ProgramLayout::resolve(ProgramLayout::systemPlaces());

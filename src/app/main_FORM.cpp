@@ -74,7 +74,7 @@ main_FORM::~main_FORM()
 void main_FORM::layoutControls()
 {
     move(px(3885), px(1800));
-    resize(px(2655), px(2295));
+    setFixedSize(px(2655), px(2295));
 
     // The widget's texts are small: the captions must fit their 12-pixel rows.
     QFont small = font();
@@ -152,7 +152,8 @@ void main_FORM::Form_Load()
              QStringLiteral("\r\n"));
     DebugOut(m_layout.description());
 
-    resize(base_PCT->size());
+    // A fixed size, said in the size hints too: tiling window managers float such windows.
+    setFixedSize(base_PCT->size());
     mask_LBL->setGeometry(base_PCT->rect());
 
     Load_PomuSSTP();
@@ -182,6 +183,7 @@ void main_FORM::Form_Load()
     AOT_Check();
 
     configForm()->headerMenu->menuAction()->setVisible(false);
+    traySetMenu(configForm()->headerMenu);
 
     if (!backPicture.isEmpty())
         SetObjectPosition(backPicture);
@@ -269,7 +271,7 @@ void main_FORM::Form_Unload()
                      .arg(IniFile));
     else
         Save_INI();
-    WindowSystem::flush();
+    WindowSystem::instance().flush();
     endProcess();
 }
 
@@ -283,7 +285,7 @@ void main_FORM::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The window manager forgets the state when the window is withdrawn: give it again at
     // every show.
-    WindowSystem::setSkipTaskbar(this);
+    WindowSystem::instance().setSkipTaskbar(this);
     // Likewise sway forgets the place and centres the window.
     SwayPlacement::place(this, pos());
 }

@@ -14,7 +14,9 @@
 
 class PowerSource;
 class QLabel;
+class QMenu;
 class QMouseEvent;
+class TrayWatcher;
 class Pomu_Engine;
 class PowerTracker;
 class config_FORM;
@@ -120,6 +122,13 @@ public:
     void trayRemove();
     // Hands the record's current tip to the tray (after ToolTipMessage changed it).
     void trayModify();
+    // Makes the icon that start-up asked for once a tray has started (TrayWatcher).
+    void trayLate();
+    // The popup menu the icon offers; start-up hands it config_FORM's headerMenu.
+    void traySetMenu(QMenu *menu);
+    // Whether an icon is in a tray that exists now: without one, nothing could bring a
+    // hidden widget back.
+    bool trayShown() const;
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     void restoreWidget();
     void WindowActive();
@@ -164,10 +173,21 @@ private:
     Pomu_Engine *m_engine = nullptr;
     PowerTracker *m_power = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
+    QPointer<QMenu> m_trayMenu;
+    TrayWatcher *m_trayWatcher = nullptr;
+    // Between trayAdd and trayRemove.
+    bool m_trayWanted = false;
+    // The icon went to a StatusNotifierItem host rather than to an XEmbed tray.
+    bool m_trayOnBus = false;
     QPointer<config_FORM> m_config;
     QPointer<pomuConfig_FORM> m_pomuConfig;
     QPointer<debug_FORM> m_debug;
     QPointer<skinSelect_FORM> m_skinSelect;
+    // The window's place on the screen during a drag: taken from the window system at the
+    // press, then moved along with the pointer.
+    QPoint m_dragPlace;
+    // True once a drag was handed to the window manager.
+    bool m_dragByManager = false;
     bool m_unloading = false;
     // True while start-up has not read the settings file yet: the controls then hold only
     // design values, and an unload must not save them over the user's settings.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 namespace {
 
@@ -41,7 +42,7 @@ QPoint main_FORM::maskPoint(const QMouseEvent *event) const
     // Measured against where the widget was last put rather than against the event's own
     // local position: the window system may not have moved the window yet when the next
     // move event comes, and the grabbed point must stay under the pointer all the same.
-    return event->globalPosition().toPoint() - geometry().topLeft() -
+    return event->globalPosition().toPoint() - m_dragPlace - (geometry().topLeft() - pos()) -
            mask_LBL->mapTo(this, QPoint());
 }
 
@@ -52,6 +53,11 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
+        // Where the window is on the screen: Qt's record of it can still say where the
+        // window was before the window manager placed it. In the middle of a drag of its own
+        // the place the drag last asked for is the fresher one.
+        if (mouseDownFlag != 2 || m_dragByManager)
+            m_dragPlace = WindowSystem::instance().position(this);
         const QPoint p = maskPoint(static_cast<QMouseEvent *>(event));
         setPosition(p.x(), p.y());
         return true;
@@ -73,6 +79,7 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
 
 void main_FORM::setPosition(int X, int Y)
 {
+    m_dragByManager = false;
     mouseDownFlag = 1;
     formX = X;
     formY = Y;
@@ -82,7 +89,16 @@ void main_FORM::moveFormWindow(int X, int Y)
 {
     if (mouseDownFlag <= 0)
         return;
-    move(x() + X - formX, y() + Y - formY);
+    // Where the window manager alone places windows, it runs the drag once it is handed over.
+    const bool handedOver = mouseDownFlag == 2 && m_dragByManager;
+    if (!handedOver) {
+        m_dragByManager = mouseDownFlag == 1 && WindowSystem::instance().managerMovesWindows() &&
+                          windowHandle() && windowHandle()->startSystemMove();
+        if (!m_dragByManager) {
+            m_dragPlace += QPoint(X - formX, Y - formY);
+            move(m_dragPlace);
+        }
+    }
     mouseDownFlag = 2;
 }
 
@@ -104,7 +120,7 @@ void main_FORM::maskRelease(int button, int shift)
         break;
     case GestureCommand::HideWidget:
         // Without a tray nothing could bring the widget back.
-        if (m_tray && m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
+        if (trayShown())
             hide();
         break;
     case GestureCommand::Configure:
@@ -151,13 +167,15 @@ void main_FORM::placeAtEdge(Qt::Orientation orientation, int index)
     default:
         return;
     }
+    // The other coordinate stays where the window is on the screen.
+    const QPoint place = WindowSystem::instance().position(this);
     if (across)
-        move(px(placeTw), y());
+        move(px(placeTw), place.y());
     else
-        move(x(), px(placeTw));
+        move(place.x(), px(placeTw));
 }
 
 void main_FORM::SetTopMost(QWidget *window, qint16 flag)
 {
-    WindowSystem::setTopMost(window, flag == -1);
+    WindowSystem::instance().setTopMost(window, flag == -1);
 }

@@ -32,7 +32,7 @@ bool main_FORM::SetObjectPosition(const QString &pictureFilePath)
 
     base_PCT->setPixmap(skin.face);
     base_PCT->resize(skin.face.size());
-    resize(places.window);
+    setFixedSize(places.window);
 
     powerSourceCAP_LBL->move(places.powerSourceCap);
     batteryStatusCAP_LBL->move(places.batteryStatusCap);

@@ -1,4 +1,5 @@
 #include "app/main_FORM.h"
+#include "platform/TrayWatcher.h"
 #include "settings/config_FORM.h"
 
 #include <QCursor>
@@ -8,12 +9,24 @@
 
 void main_FORM::trayAdd()
 {
-    // Where no tray is running yet the icon waits for one; where none ever comes the program
-    // runs on without it.
+    m_trayWanted = true;
+    if (!m_trayWatcher && TrayWatcher::neededHere()) {
+        m_trayWatcher = new TrayWatcher(this);
+        connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &main_FORM::trayLate);
+    }
     if (!m_tray) {
+        // Where no tray runs yet the icon is made when one starts (trayLate); where none
+        // ever comes the program runs on without it.
+        const bool onBus = m_trayWatcher && m_trayWatcher->statusNotifierHost();
+        if (m_trayWatcher && !onBus && !m_trayWatcher->xembedTray())
+            return;
+        // Qt asks the same question when it makes the icon, and keeps its answer.
+        m_trayOnBus = onBus;
         m_tray = new QSystemTrayIcon(this);
         m_tray->setObjectName(QStringLiteral("notifyIcon"));
         connect(m_tray, &QSystemTrayIcon::activated, this, &main_FORM::trayActivated);
+        if (m_trayMenu)
+            m_tray->setContextMenu(m_trayMenu);
     }
     m_tray->setIcon(trayIcon.hIcon);
     m_tray->setToolTip(trayIcon.trayTip());
@@ -22,6 +35,7 @@ void main_FORM::trayAdd()
 
 void main_FORM::trayRemove()
 {
+    m_trayWanted = false;
     if (m_tray)
         m_tray->hide();
 }
@@ -32,6 +46,22 @@ void main_FORM::trayModify()
         m_tray->setToolTip(trayIcon.trayTip());
 }
 
+void main_FORM::trayLate()
+{
+    // Once made, the icon follows its kind of tray through restarts by itself.
+    if (m_trayWanted && !m_tray && !m_unloading)
+        trayAdd();
+}
+
+void main_FORM::traySetMenu(QMenu *menu)
+{
+    // With its menu the icon offers it to StatusNotifierItem hosts, which ask for it over
+    // D-Bus; on an XEmbed tray Qt opens it itself at the right press.
+    m_trayMenu = menu;
+    if (m_tray)
+        m_tray->setContextMenu(menu);
+}
+
 void main_FORM::trayActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
@@ -39,11 +69,22 @@ void main_FORM::trayActivated(QSystemTrayIcon::ActivationReason reason)
         restoreWidget();
         break;
     case QSystemTrayIcon::Context:
-        configForm()->headerMenu->popup(QCursor::pos());
+        // Before start-up gave the icon its menu nothing else opens it.
+        if (!m_tray || !m_tray->contextMenu())
+            configForm()->headerMenu->popup(QCursor::pos());
         break;
     default:
         break;
     }
+}
+
+bool main_FORM::trayShown() const
+{
+    if (!m_tray || !m_tray->isVisible())
+        return false;
+    if (!m_trayWatcher)
+        return QSystemTrayIcon::isSystemTrayAvailable();
+    return m_trayOnBus ? m_trayWatcher->statusNotifierWatcher() : m_trayWatcher->xembedTray();
 }
 
 void main_FORM::restoreWidget()

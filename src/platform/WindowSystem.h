@@ -1,19 +1,46 @@
 #pragma once
 
-class QWidget;
-class QSize;
+#include <QObject>
+#include <QPoint>
+#include <QSize>
 
-// What the widget needs from the window system beyond plain Qt.
-class WindowSystem
+class QWidget;
+
+// What the widget needs from the window system beyond plain Qt. One implementation is chosen
+// for the platform the program runs on (instance()).
+class WindowSystem : public QObject
 {
+    Q_OBJECT
 public:
+    // The window system of the running application, created at the first call.
+    static WindowSystem &instance();
+    // A stand-in used in place of the chosen one (tests); nullptr returns to the chosen one.
+    static void setInstance(WindowSystem *replacement);
+
     // Keep a window's button out of task bars and pagers (on X11: _NET_WM_STATE_SKIP_TASKBAR).
     // Safe to call before the window is mapped and again while it is mapped.
-    static void setSkipTaskbar(QWidget *window);
-    // Move a window into the topmost group or out of it, keeping the native window.
-    static void setTopMost(QWidget *window, bool onTop);
+    virtual void setSkipTaskbar(QWidget *window) = 0;
+    // Move a window into the topmost group or out of it, keeping the native window and its
+    // other states.
+    virtual void setTopMost(QWidget *window, bool onTop) = 0;
+    // Where the window's outer top left corner is on the screen now, as move() takes it.
+    // Asked of the window system: Qt's own record can lag behind what the window manager did.
+    virtual QPoint position(const QWidget *window) = 0;
+    // Whether a drag must be handed to the window manager (startSystemMove) because it
+    // decides where windows go and ignores a client moving itself.
+    virtual bool managerMovesWindows() = 0;
+    // Whether an XEmbed notification area owns its selection on the screen now.
+    virtual bool hasXEmbedTray() = 0;
+    // Hand every queued request to the window system before the process ends abruptly.
+    virtual void flush() = 0;
+
     // The size of the whole screen in pixels (not the part left free by panels).
     static QSize screenSize();
-    // Hand every queued request to the window system before the process ends abruptly.
-    static void flush();
+
+signals:
+    // An XEmbed notification area took its selection (it started after the program).
+    void xembedTrayAppeared();
+
+protected:
+    using QObject::QObject;
 };

@@ -175,7 +175,7 @@ bool config_FORM::eventFilter(QObject *watched, QEvent *event)
 void config_FORM::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    WindowSystem::setSkipTaskbar(this);
+    WindowSystem::instance().setSkipTaskbar(this);
 }
 
 void config_FORM::allwaysOnTop_CHK_Click()

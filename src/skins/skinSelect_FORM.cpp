@@ -146,5 +146,5 @@ void skinSelect_FORM::skinList_LST_DblClick()
 void skinSelect_FORM::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    WindowSystem::setSkipTaskbar(this);
+    WindowSystem::instance().setSkipTaskbar(this);
 }

@@ -3,14 +3,36 @@
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
+#include "platform/NullWindowSystem.h"
 #include "settings/config_FORM.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(GestureCommand)
+
+// A window manager that put the widget elsewhere than Qt's own record of it says, and may
+// be one that runs drags itself.
+struct PlacedWindowSystem : NullWindowSystem {
+    QPoint place;
+    bool managerMoves = false;
+    QPoint position(const QWidget *window) override
+    {
+        return window->isWindow() && window->objectName() == QLatin1String("main_FORM")
+                   ? place
+                   : NullWindowSystem::position(window);
+    }
+    bool managerMovesWindows() override { return managerMoves; }
+};
+
+struct UsePlacedWindowSystem {
+    PlacedWindowSystem system;
+    UsePlacedWindowSystem() { WindowSystem::setInstance(&system); }
+    ~UsePlacedWindowSystem() { WindowSystem::setInstance(nullptr); }
+};
 
 class TestGestures : public QObject
 {
@@ -199,6 +221,53 @@ private slots:
         QCOMPARE(w.form.pos(), start);
         QCOMPARE(w.form.mouseDownFlag, qint16(0));
         QCOMPARE(w.ended, 0);
+    }
+
+    void dragStartsFromThePlaceOnScreen_data()
+    {
+        QTest::addColumn<bool>("managerMoves");
+        QTest::newRow("moved by the program") << false;
+        // Offscreen has no window manager to hand the drag to: the program moves it after all.
+        QTest::newRow("no manager to hand it to") << true;
+    }
+    void dragStartsFromThePlaceOnScreen()
+    {
+        QFETCH(bool, managerMoves);
+        UsePlacedWindowSystem placed;
+        Widget w;
+        placed.system.place = w.form.pos() + QPoint(141, 180);
+        placed.system.managerMoves = managerMoves;
+        // Where the pointer really is over the face: measured from the place on the screen.
+        const QPoint grab = placed.system.place + w.form.mask_LBL->mapTo(&w.form, QPoint(12, 9));
+        send(w.form, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w.form.pos(), placed.system.place + QPoint(30, 10));
+        send(w.form, QEvent::MouseMove, grab + QPoint(-5, 42), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(w.form.pos(), placed.system.place + QPoint(-5, 42));
+        send(w.form, QEvent::MouseButtonRelease, grab + QPoint(-5, 42), Qt::LeftButton,
+             Qt::NoButton);
+        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+    }
+
+    void saveWritesThePlaceOnScreen()
+    {
+        UsePlacedWindowSystem placed;
+        Widget w;
+        placed.system.place = QPoint(200, 100);
+        w.form.Save_INI();
+        QFile file(w.form.IniFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.startsWith("WindowPositionLeft=3000\r\nWindowPositionTop=1500\r\n"),
+                 text.constData());
+    }
+
+    void sizeFixedToTheFace()
+    {
+        // Tiling window managers float windows whose size cannot change.
+        Widget w;
+        QCOMPARE(w.form.minimumSize(), w.form.base_PCT->size());
+        QCOMPARE(w.form.maximumSize(), w.form.base_PCT->size());
     }
 
     void maskCoversTheFaceAndLabels()

@@ -31,6 +31,8 @@ private slots:
     void tipCutToSixtyFourBytes();
     void triggerRestoresTheWidget();
     void contextOpensTheMenu();
+    void startUpGivesTheIconItsMenu();
+    void contextLeavesTheMenuToTheIcon();
     void otherActivationsDoNothing_data();
     void otherActivationsDoNothing();
     void keyHelp();
@@ -110,6 +112,26 @@ void tst_tray::contextOpensTheMenu()
     // The widget stays where it was: hidden.
     QVERIFY(w.form.isHidden());
     w.menu()->hide();
+}
+
+void tst_tray::startUpGivesTheIconItsMenu()
+{
+    // StatusNotifierItem hosts ask for the icon's menu over D-Bus: without it they show none.
+    Widget w;
+    w.form.Form_Load();
+    QVERIFY(w.form.notifyIcon());
+    QCOMPARE(w.form.notifyIcon()->contextMenu(), w.menu());
+}
+
+void tst_tray::contextLeavesTheMenuToTheIcon()
+{
+    // With its menu the icon opens it itself (XEmbed) or its host does: not a second time.
+    Widget w;
+    w.form.trayAdd();
+    w.form.traySetMenu(w.menu());
+    w.form.trayActivated(QSystemTrayIcon::Context);
+    QVERIFY(!w.menu()->isVisible());
+    QVERIFY(w.form.isHidden());
 }
 
 void tst_tray::otherActivationsDoNothing_data()

@@ -189,6 +189,45 @@ _BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Confi
 """
 
 
+_LXQT_PANEL_CONF = """panels=panel1
+
+[panel1]
+plugins=statusnotifier
+position=Bottom
+desktop=0
+lineCount=1
+panelSize=32
+iconSize=22
+
+[statusnotifier]
+alignment=Left
+type=statusnotifier
+"""
+
+
+_XFCE4_PANEL_XML = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="icon-size" type="uint" value="16"/>
+      <property name="size" type="uint" value="26"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+
 class Session:
     """Xvfb, openbox, trayer and the two buses, all inside run_dir."""
 
@@ -307,11 +346,62 @@ class Session:
                    what="openbox to manage the screen")
 
     def _start_trayer(self):
+        self.start_trayer()
+
+    def start_trayer(self):
+        """The XEmbed tray; the session starts one, a scenario may stop it and start it again."""
+        if self.trayer and self.trayer.running():
+            return self.trayer
         self.trayer = self.spawn("trayer", [
             "trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
             "--height", "24", "--heighttype", "pixel", "--SetDockType", "true",
             "--transparent", "false", "--tint", "0xdddddd"])
         wait_until(self.tray_owner, 10, what="trayer to own _NET_SYSTEM_TRAY_S0")
+        return self.trayer
+
+    def stop_trayer(self):
+        if self.trayer:
+            self.trayer.stop()
+            self.forget(self.trayer)
+            self.trayer = None
+        wait_until(lambda: not self.tray_owner(), 10, what="the XEmbed tray to go")
+
+    def start_lxqt_panel(self, name="lxqt-panel"):
+        """lxqt-panel with its status-notifier plugin alone: a StatusNotifierItem host and
+        watcher on the session bus, and no XEmbed tray. Ready once the watcher has a host."""
+        config = os.path.join(self.run_dir, "lxqt-panel.conf")
+        with open(config, "w") as f:
+            f.write(_LXQT_PANEL_CONF)
+        panel = self.spawn(name, ["lxqt-panel", "--configfile", config])
+        wait_until(lambda: self.status_notifier_host(), 15,
+                   what="lxqt-panel's status notifier to register its host")
+        return panel
+
+    def start_xfce4_panel(self, name="xfce4-panel"):
+        """xfce4-panel with its notification area alone (a StatusNotifierItem host and an
+        XEmbed tray in one), its settings served by an xfconfd of its own. Returns both
+        processes, panel first; ready once the watcher has a host."""
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
+                              "xfce-perchannel-xml")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "xfce4-panel.xml"), "w") as f:
+            f.write(_XFCE4_PANEL_XML)
+        xfconfd = self.spawn(name + "-xfconfd", ["/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"])
+        wait_until(lambda: "org.xfce.Xfconf" in self.output(
+            ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"],
+            check=False, timeout=5), 10, what="xfconfd on the session bus")
+        panel = self.spawn(name, ["xfce4-panel", "--disable-wm-check"])
+        wait_until(lambda: self.status_notifier_host(), 15,
+                   what="xfce4-panel's notification area to register its host")
+        return panel, xfconfd
+
+    def status_notifier_host(self):
+        out = self.output(["gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                           "--object-path", "/StatusNotifierWatcher", "--method",
+                           "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                           "IsStatusNotifierHostRegistered"], check=False, timeout=5)
+        return "true" in out
 
     def tray_owner(self):
         return self._xlib.selection_owner(self.display, "_NET_SYSTEM_TRAY_S0")

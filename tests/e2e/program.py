@@ -154,13 +154,14 @@ class Program:
                       if not d.startswith(".") and os.path.isfile(os.path.join(root, d, "face.bmp")))
 
     # ---- the process ----
-    def start(self):
+    def start(self, env_changes=None):
         if self.process and self.process.running():
             raise HarnessError("the program is already running")
         self.starts += 1
         env = dict(self.session.env)
         env.update(self.env)
         env["QT_QPA_PLATFORM"] = "xcb"
+        env.update(env_changes or {})
         # Started from a folder of its own: the program must find its files by its own path.
         cwd = os.path.dirname(self.folder)
         self.process = self.session.spawn("%s-program-%d" % (self.name, self.starts),

@@ -85,9 +85,11 @@ class Result(unittest.TestResult):
         self._bad(test, err)
 
     def addSubTest(self, test, subtest, err):
-        # A failed subtest ends the test without addFailure: count it here, or it goes unseen.
+        # A failed sub-test fails its test, which then reports no success of its own; the
+        # first failure is the one reported.
         super().addSubTest(test, subtest, err)
-        if err is not None:
+        if err is not None and not any(t is test for t, _ in self.failed) and \
+                not any(t is test for t, _, _ in self.waiting):
             self._bad(test, err)
 
     def addSkip(self, test, reason):

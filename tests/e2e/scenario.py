@@ -63,6 +63,11 @@ class Scenario(unittest.TestCase):
         self.program.stop()
 
     # ---- steps ----
+    def without_xembed_tray(self):
+        """Stops the session's XEmbed tray (trayer) for this test; it runs again after."""
+        self.session.stop_trayer()
+        self.addCleanup(self.session.start_trayer)
+
     def shot(self, step):
         self.shots += 1
         return self.desktop.screenshot(self.short_name, "%02d-%s" % (self.shots, step))
@@ -70,9 +75,9 @@ class Scenario(unittest.TestCase):
     def write_settings(self, **changes):
         self.program.write_settings(settings_lines(self.server.port, **changes))
 
-    def start_program(self, timeout=15.0):
+    def start_program(self, timeout=15.0, env_changes=None):
         """Starts the program and waits for the widget on the screen; returns its window."""
-        self.program.start()
+        self.program.start(env_changes)
         try:
             self.widget = self.desktop.wait_window(WIDGET_TITLE, pid=self.program.pid,
                                                    timeout=timeout)

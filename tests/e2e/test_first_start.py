@@ -40,7 +40,9 @@ class FirstStart(Scenario):
         # On battery at 30 %: the battery greeting, its placeholder replaced by the percent.
         self.expect_greeting("InPowerSourceStart", 30)
         self.shot("greeted")
-        self.assertTrue(self.no_request_for(1, 1.5), "only the greeting is said at start-up")
+        self.assertTrue(self.no_request_for(1, 1.5), "only the greeting is said at start-up; "
+                        "also came: %r" % [r.decode("cp932", errors="replace")
+                                           for r in self.server.requests()[1:]])
 
     def test_tray_icon_shown(self):
         icon = self.desktop.wait_tray_icon(self.program.pid)

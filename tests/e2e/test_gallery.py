@@ -5,7 +5,7 @@ something before it is kept."""
 import os
 import time
 
-from program import MESSAGING_TITLE, SETTINGS_TITLE
+from program import MESSAGING_TITLE, SETTINGS_TITLE, spoken_script
 from scenario import Context, Scenario
 
 # Room around a window for the frame the window manager draws.
@@ -27,18 +27,25 @@ class Gallery(Scenario):
         picture.save_png(os.path.join(folder, name + ".png"))
 
     def test_widget_and_windows(self):
-        self.write_settings()
-        self.start_program()
-        self.expect_greeting()
-        time.sleep(1.2)  # one sampling tick and one second on battery
-        self.keep("widget", self.widget)
+        # At the scale factors desktops run at, for checking every caption by eye; the plain
+        # pictures are the README's.
+        for n, scale in enumerate(("1", "1.5", "2")):
+            suffix = "" if scale == "1" else "-x" + scale
+            # Scaled up, the centred windows would cover the widget at its design place.
+            self.write_settings(**({} if scale == "1" else dict(WindowPositionLeft=0,
+                                                                 WindowPositionTop=0)))
+            self.start_program(env_changes={"QT_SCALE_FACTOR": scale})
+            # Two requests a round: the greeting, then the messaging window's.
+            self.expect_request(2 * n, spoken_script("InPowerSourceStart", self.start_percentage))
+            time.sleep(1.2)  # one sampling tick and one second on battery
+            self.keep("widget" + suffix, self.widget)
 
-        self.click_widget(button=3, modifiers=("alt",))
-        self.keep("settings", self.wait_window(SETTINGS_TITLE), FRAME)
+            self.click_widget(button=3, modifiers=("alt",))
+            self.keep("settings" + suffix, self.wait_window(SETTINGS_TITLE), FRAME)
 
-        self.click_widget(modifiers=("alt",))
-        self.keep("messaging", self.wait_window(MESSAGING_TITLE), FRAME)
-        self.assertEqual(self.program.terminate(), 0)
+            self.click_widget(modifiers=("alt",))
+            self.keep("messaging" + suffix, self.wait_window(MESSAGING_TITLE), FRAME)
+            self.assertEqual(self.program.terminate(), 0)
 
     def test_sample_skins(self):
         for skin in self.program.skins():

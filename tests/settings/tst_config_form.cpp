@@ -147,7 +147,7 @@ void tst_config_form::positionButtons()
     // The offscreen screen is 800 x 800 pixels (12000 x 12000 twips).
     QCOMPARE(WindowSystem::screenSize(), QSize(800, 800));
     Widget w;
-    w.form.resize(150, 92);
+    w.form.setFixedSize(150, 92);
     w.form.move(259, 120);
     // Both windows stay hidden: the widget moves all the same.
     QRadioButton *button = horizontal ? w.config()->windowPositionRL_OPT[index]

@@ -1,0 +1,68 @@
+#include "platform/TrayWatcher.h"
+
+#include "platform/WindowSystem.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QGuiApplication>
+
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+// A watcher that does not answer must not hold up the widget for D-Bus's 25 s.
+constexpr int kAnswerMs = 1000;
+
+} // namespace
+
+TrayWatcher::TrayWatcher(QObject *parent)
+    : QObject(parent), m_watcher(kWatcherService, QDBusConnection::sessionBus(),
+                                 QDBusServiceWatcher::WatchForRegistration)
+{
+    // A panel takes the watcher's name first and registers its host a moment later.
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(200);
+    connect(&m_settle, &QTimer::timeout, this, &TrayWatcher::trayAppeared);
+    connect(&m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayWatcher::noticed);
+    QDBusConnection::sessionBus().connect(QString(), kWatcherPath, kWatcherService,
+                                          QStringLiteral("StatusNotifierHostRegistered"), this,
+                                          SLOT(noticed()));
+    connect(&WindowSystem::instance(), &WindowSystem::xembedTrayAppeared, this,
+            &TrayWatcher::noticed);
+}
+
+bool TrayWatcher::neededHere()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+bool TrayWatcher::statusNotifierWatcher() const
+{
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(kWatcherService);
+}
+
+bool TrayWatcher::statusNotifierHost() const
+{
+    if (!statusNotifierWatcher())
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, kAnswerMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+bool TrayWatcher::xembedTray() const
+{
+    return WindowSystem::instance().hasXEmbedTray();
+}
+
+void TrayWatcher::noticed()
+{
+    m_settle.start();
+}

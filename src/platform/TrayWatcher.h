@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDBusServiceWatcher>
+#include <QObject>
+#include <QTimer>
+
+// The notification areas of the desktop: which exist now, and a signal when one starts while
+// the program runs (a StatusNotifierItem watcher or host on the session bus, or an XEmbed
+// tray taking its selection on the screen).
+class TrayWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrayWatcher(QObject *parent = nullptr);
+
+    // On X11, Qt 6.4 settles once per run, when the first tray icon is made, on the kind of
+    // tray it uses (StatusNotifierItem or XEmbed): an icon is then best made once a tray
+    // exists, and this watcher tells when. Elsewhere the icon is made at once and Qt looks
+    // after it.
+    static bool neededHere();
+    // A StatusNotifierItem watcher with a host registered.
+    bool statusNotifierHost() const;
+    // A StatusNotifierItem watcher on the bus.
+    bool statusNotifierWatcher() const;
+    // An XEmbed tray owning its selection.
+    bool xembedTray() const;
+
+signals:
+    // Shortly after the last sign of a new notification area, once for a burst of them.
+    void trayAppeared();
+
+private slots:
+    void noticed();
+
+private:
+    QDBusServiceWatcher m_watcher;
+    QTimer m_settle;
+};

@@ -1,0 +1,199 @@
+#include "platform/X11WindowSystem.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kRemove = 0;
+constexpr uint32_t kAdd = 1;
+
+} // namespace
+
+X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
+    : WindowSystem(parent), m_connection(connection)
+{
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    m_root = screens.data->root;
+
+    // Qt's xcb platform speaks to the first screen of the display.
+    const QByteArray tray = QByteArrayLiteral("_NET_SYSTEM_TRAY_S0");
+    const QByteArray names[] = {"_NET_WM_STATE",
+                                "_NET_WM_STATE_SKIP_TASKBAR",
+                                "_NET_WM_STATE_SKIP_PAGER",
+                                "_NET_WM_STATE_ABOVE",
+                                "MANAGER",
+                                tray};
+    xcb_atom_t *atoms[] = {&m_netWmState, &m_skipTaskbar, &m_skipPager,
+                           &m_above,      &m_manager,     &m_traySelection};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
+    const char xwayland[] = "XWAYLAND";
+    xcb_query_extension_cookie_t extension =
+        xcb_query_extension(m_connection, uint16_t(std::strlen(xwayland)), xwayland);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        if (xcb_intern_atom_reply_t *reply =
+                xcb_intern_atom_reply(m_connection, cookies[i], nullptr)) {
+            *atoms[i] = reply->atom;
+            free(reply);
+        }
+    }
+    // Under a Wayland compositor the compositor places the windows of Xwayland clients: it
+    // centres or ignores a client's own move, but follows a move it runs itself. Xwayland
+    // names its outputs XWAYLAND<n>; newer versions also have an extension of that name.
+    if (xcb_query_extension_reply_t *reply =
+            xcb_query_extension_reply(m_connection, extension, nullptr)) {
+        m_xwayland = reply->present;
+        free(reply);
+    }
+    for (const QScreen *screen : QGuiApplication::screens())
+        m_xwayland = m_xwayland || screen->name().startsWith(QLatin1String("XWAYLAND"));
+
+    // A notification area that starts later announces itself with a MANAGER message to the
+    // root window's structure listeners; add that to what Qt already listens to there.
+    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr);
+    if (attributes) {
+        const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        free(attributes);
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11WindowSystem::~X11WindowSystem()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    auto *client = reinterpret_cast<xcb_client_message_event_t *>(event);
+    if (client->window == m_root && client->type == m_manager && client->format == 32 &&
+        client->data.data32[1] == m_traySelection)
+        emit xembedTrayAppeared();
+    return false;
+}
+
+void X11WindowSystem::sendState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second)
+{
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = m_netWmState;
+    event.data.data32[0] = add ? kAdd : kRemove;
+    event.data.data32[1] = first;
+    event.data.data32[2] = second;
+    event.data.data32[3] = 1; // a normal application
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+}
+
+void X11WindowSystem::writeStates(xcb_window_t id)
+{
+    // An unmapped window carries its states as a property, which the window manager reads
+    // when it maps the window; keep whatever other states are already there.
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, id, m_netWmState, XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    std::vector<xcb_atom_t> states;
+    if (reply) {
+        auto *atoms = static_cast<xcb_atom_t *>(xcb_get_property_value(reply));
+        states.assign(atoms, atoms + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
+        free(reply);
+    }
+    const bool onTop = m_topMost.contains(id);
+    states.erase(std::remove(states.begin(), states.end(), m_above), states.end());
+    std::vector<xcb_atom_t> wanted{m_skipTaskbar, m_skipPager};
+    if (onTop)
+        wanted.push_back(m_above);
+    for (xcb_atom_t state : wanted) {
+        if (std::find(states.begin(), states.end(), state) == states.end())
+            states.push_back(state);
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_netWmState, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+}
+
+void X11WindowSystem::setSkipTaskbar(QWidget *window)
+{
+    if (!window || m_netWmState == XCB_ATOM_NONE || m_skipTaskbar == XCB_ATOM_NONE)
+        return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    writeStates(id);
+    // A mapped window is changed by asking the window manager.
+    if (window->isVisible())
+        sendState(id, true, m_skipTaskbar, m_skipPager);
+    xcb_flush(m_connection);
+}
+
+void X11WindowSystem::setTopMost(QWidget *window, bool onTop)
+{
+    if (!window || m_netWmState == XCB_ATOM_NONE)
+        return;
+    // Not through Qt's stay-on-top flag: before it maps a window with that flag, Qt replaces
+    // the state property with the states it knows of, and the skip-taskbar state is lost
+    // (openbox then ignores a later request to add it). The state goes into the property of
+    // an unmapped window and, for a mapped one, to the window manager as one change.
+    const xcb_window_t id = xcb_window_t(window->winId());
+    if (onTop)
+        m_topMost.insert(id);
+    else
+        m_topMost.remove(id);
+    writeStates(id);
+    if (window->isVisible())
+        sendState(id, onTop, m_above, XCB_ATOM_NONE);
+    xcb_flush(m_connection);
+}
+
+QPoint X11WindowSystem::position(const QWidget *window)
+{
+    if (!window)
+        return QPoint();
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return window->pos();
+    const xcb_window_t id = xcb_window_t(window->internalWinId());
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, id, m_root, 0, 0), nullptr);
+    if (!reply)
+        return window->pos();
+    const QPoint client(reply->dst_x, reply->dst_y);
+    free(reply);
+    // The window's own area; pos() is its frame's corner, which lies that far above and left.
+    return client - (window->geometry().topLeft() - window->pos());
+}
+
+bool X11WindowSystem::hasXEmbedTray()
+{
+    if (m_traySelection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_traySelection), nullptr);
+    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    free(reply);
+    return owned;
+}
+
+void X11WindowSystem::flush()
+{
+    xcb_flush(m_connection);
+}

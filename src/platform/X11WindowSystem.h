@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QSet>
+
+#include <xcb/xcb.h>
+
+// The window system on an X server (Xorg, or Xwayland under a Wayland compositor).
+class X11WindowSystem : public WindowSystem, private QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    // connection: the application's own connection to the X server.
+    explicit X11WindowSystem(xcb_connection_t *connection, QObject *parent = nullptr);
+    ~X11WindowSystem() override;
+
+    void setSkipTaskbar(QWidget *window) override;
+    void setTopMost(QWidget *window, bool onTop) override;
+    QPoint position(const QWidget *window) override;
+    bool managerMovesWindows() override { return m_xwayland; }
+    bool hasXEmbedTray() override;
+    void flush() override;
+
+private:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    // Asks the window manager to add or remove up to two states of a mapped window.
+    void sendState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second);
+    // Puts skip-taskbar, skip-pager and, for a window kept on top, above into its property.
+    void writeStates(xcb_window_t window);
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    // Interned once: every show and every topmost change uses them.
+    xcb_atom_t m_netWmState = XCB_ATOM_NONE;
+    xcb_atom_t m_skipTaskbar = XCB_ATOM_NONE;
+    xcb_atom_t m_skipPager = XCB_ATOM_NONE;
+    xcb_atom_t m_above = XCB_ATOM_NONE;
+    xcb_atom_t m_manager = XCB_ATOM_NONE;
+    xcb_atom_t m_traySelection = XCB_ATOM_NONE;
+    bool m_xwayland = false;
+    // Windows kept on top, for the state property written at every show.
+    QSet<xcb_window_t> m_topMost;
+};
