@@ -18,6 +18,11 @@ SystemPowerSource::SystemPowerSource(const QDBusConnection &bus, const QString &
 
 SystemPowerSource::~SystemPowerSource() = default;
 
+void SystemPowerSource::setSamplingInterval(int intervalMs)
+{
+    m_sysfs->setSamplingInterval(intervalMs);
+}
+
 bool SystemPowerSource::usesUPower() const
 {
     return m_upower->isAvailable();
