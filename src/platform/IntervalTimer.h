@@ -38,6 +38,8 @@ public:
     void setInterval(int intervalMs);
     void setEnabled(bool enabled);
     void setMode(Mode mode);
+    // Takes the time and the wake-ups from clock from now on, and starts again on it.
+    void useClock(TimerClock &clock);
 
     // Something a tick reads has changed: a skipping timer ticks at the next boundary. The
     // mark is kept while the timer is not ticking.
@@ -45,13 +47,15 @@ public:
 
 signals:
     void timeout();
+    // A new interval was set (0: no ticks).
+    void intervalChanged(int intervalMs);
 
 private:
     void apply();
     void armSkipping();
     void ring();
 
-    TimerClock &m_clock;
+    TimerClock *m_clock;
     std::unique_ptr<TimerClock::Alarm> m_alarm;
     int m_interval;
     bool m_enabled;

@@ -3,6 +3,7 @@
 #include "support/ManualTimerClock.h"
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -85,8 +86,11 @@ void tst_IntervalTimer::newIntervalRestartsTheCount()
 {
     for (const auto mode : {IntervalTimer::Periodic, IntervalTimer::Skipping}) {
         Recorder r(500, mode);
+        QSignalSpy changed(&r.timer, &IntervalTimer::intervalChanged);
         r.at(700);
         r.timer.setInterval(300);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toInt(), 300);
         r.timer.markChanged();
         r.at(1100);
         QCOMPARE(r.ticks, (Ticks{500, 1000}));
@@ -95,6 +99,7 @@ void tst_IntervalTimer::newIntervalRestartsTheCount()
         r.timer.markChanged();
         r.at(1400);
         QCOMPARE(r.ticks, (Ticks{500, 1000, 1300}));
+        QCOMPARE(changed.count(), 1);
     }
 }
 
