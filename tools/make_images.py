@@ -3,8 +3,9 @@
 
 Standard library only. Run from the repository root:
     python3 tools/make_images.py
-Writes resources/images/{face.bmp,bar.bmp,icon.png} and the pictures of the sample skins
-under resources/program/skin/. BMPs are 24-bit, bottom-up, the way every reader takes them.
+Writes resources/images/{face.bmp,bar.bmp,icon.png}, the program icon in the hicolor sizes
+under resources/icons/hicolor/ and the pictures of the sample skins under
+resources/program/skin/. BMPs are 24-bit, bottom-up, the way every reader takes them.
 """
 
 import math
@@ -215,21 +216,32 @@ def green_bar():
     return c
 
 
-def icon():
-    c = Canvas(32, 32, fill=(0, 0, 0), alpha=0.0)
+def icon(size=32):
+    """The battery icon, drawn on a 32-unit grid and scaled to size pixels (the hand-drawn
+    resources/icons/tovarin.svg is the same picture)."""
+    k = size / 32.0
+    c = Canvas(size, size, fill=(0, 0, 0), alpha=0.0)
+
+    def rr(x0, y0, x1, y1, r, color, alpha=1.0):
+        c.round_rect(x0 * k, y0 * k, x1 * k, y1 * k, r * k, color, alpha)
+
     outline = hexrgb("#2b3a48")
     # Body and terminal.
-    c.round_rect(1.5, 8.5, 27.5, 25.5, 3.5, outline)
-    c.round_rect(27, 13, 30.5, 21, 1.2, outline)
-    c.round_rect(3.5, 10.5, 25.5, 23.5, 2, hexrgb("#f2f6f9"))
+    rr(1.5, 8.5, 27.5, 25.5, 3.5, outline)
+    rr(27, 13, 30.5, 21, 1.2, outline)
+    rr(3.5, 10.5, 25.5, 23.5, 2, hexrgb("#f2f6f9"))
     # Charge, three quarters full, in the bar's green.
-    c.round_rect(5, 12, 20, 22, 1.2, vgrad(12, 22, "#7fd486", "#2c8a35"))
-    c.rect(5, 12.5, 20, 15.5, hexrgb("#ffffff"), 0.35)
+    rr(5, 12, 20, 22, 1.2, vgrad(12 * k, 22 * k, "#7fd486", "#2c8a35"))
+    c.rect(5 * k, 12.5 * k, 20 * k, 15.5 * k, hexrgb("#ffffff"), 0.35)
     for x in (9.75, 14.75):
-        c.rect(x, 12, x + 0.75, 22, hexrgb("#1f6a27"), 0.45)
+        c.rect(x * k, 12 * k, (x + 0.75) * k, 22 * k, hexrgb("#1f6a27"), 0.45)
     # Gloss on the case.
-    c.round_rect(3.5, 10.5, 25.5, 12, 1, hexrgb("#ffffff"), 0.4)
+    rr(3.5, 10.5, 25.5, 12, 1, hexrgb("#ffffff"), 0.4)
     return c
+
+
+# The sizes of the program icon in the hicolor theme.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 
 
 def night_skin(folder):
@@ -309,6 +321,9 @@ def main():
     built_in_face().save_bmp(os.path.join(images, "face.bmp"))
     green_bar().save_bmp(os.path.join(images, "bar.bmp"))
     icon().save_png(os.path.join(images, "icon.png"))
+    hicolor = os.path.join(ROOT, "resources", "icons", "hicolor")
+    for size in ICON_SIZES:
+        icon(size).save_png(os.path.join(hicolor, "%dx%d" % (size, size), "apps", "tovarin.png"))
     skins = os.path.join(ROOT, "resources", "program", "skin")
     night_skin(os.path.join(skins, "night"))
     sakura_skin(os.path.join(skins, "sakura"))

@@ -9,11 +9,6 @@
 struct TrayIconRecord {
     static constexpr int kTipLength = 64;
 
-    quint32 cbSize = 0;
-    quintptr hWnd = 0;
-    quint32 uID = 0;
-    quint32 uFlags = 0;
-    quint32 uCallbackMessage = 0;
     QIcon hIcon;
     // Always kTipLength characters once written: the tip, one NUL, spaces to the end.
     QString szTip;

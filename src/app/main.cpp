@@ -1,9 +1,12 @@
-#include "app/UnloadSignals.h"
 #include "app/main_FORM.h"
-#include "platform/ProgramFolder.h"
+#include "platform/InstanceLock.h"
+#include "platform/ProgramLayout.h"
 #include "platform/SystemPowerSource.h"
+#include "platform/UnloadSignals.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -22,9 +25,26 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Tovarin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tovarin"));
+
+    const ProgramLayout layout = ProgramLayout::resolve(ProgramLayout::systemPlaces());
+    // One widget per settings file: autostart and a click in the menu must not give two
+    // widgets writing one file. A later start brings the running one into view and ends.
+    InstanceLock instance(InstanceLock::userRuntimeFolder(), layout.settingsFile());
+    if (!instance.acquire()) {
+        const bool told = instance.tellRunning();
+        std::fprintf(stderr, "Tovarin is running already (%s)%s\n", qPrintable(instance.lockPath()),
+                     told ? ": brought it into view" : ", and it did not answer");
+        return 0;
+    }
 
     std::unique_ptr<PowerSource> power = createSystemPowerSource();
-    main_FORM widget(*power, ProgramFolder::path());
+    main_FORM widget(*power, layout);
+
+    QObject::connect(&instance, &InstanceLock::showRequested, &widget, &main_FORM::restoreWidget);
+    if (!instance.listenError().isEmpty())
+        std::fprintf(stderr, "Tovarin: later starts cannot reach this one: %s\n",
+                     qPrintable(instance.listenError()));
 
     UnloadSignals unloadSignals;
     QObject::connect(&unloadSignals, &UnloadSignals::unloadRequested, &widget, &main_FORM::close);

@@ -1,63 +1,38 @@
 #include "app/main_FORM.h"
 
+#include "forms/FormControl.h"
 #include "log/debug_FORM.h"
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/PowerSource.h"
-#include "platform/Twips.h"
 #include "platform/WindowSystem.h"
+#include "power/DisplayUpdate.h"
+#include "power/PowerTracker.h"
+#include "power/RunTimeText.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTime>
 
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption, int leftTw, int topTw,
-                  int widthTw, int heightTw)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(px(leftTw), px(topTw), px(widthTw), px(heightTw));
-    return label;
-}
-
-// A label that sizes itself to its text keeps its top left corner and fits its text.
-QLabel *makeAutoSizeLabel(QWidget *parent, const char *name, const QString &caption, int leftTw,
-                          int topTw, int widthTw, int heightTw)
-{
-    QLabel *label = makeLabel(parent, name, caption, leftTw, topTw, widthTw, heightTw);
-    label->setProperty("autoSize", true);
-    label->adjustSize();
-    return label;
-}
-
-QLabel *makePicture(QWidget *parent, const char *name, int leftTw, int topTw, int widthTw,
-                    int heightTw)
-{
-    QLabel *picture = makeLabel(parent, name, QString(), leftTw, topTw, widthTw, heightTw);
-    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picture->setAutoFillBackground(true);
-    picture->setBackgroundRole(QPalette::Base);
-    picture->setForegroundRole(QPalette::Text);
-    return picture;
-}
-
-} // namespace
-
 main_FORM::main_FORM(PowerSource &power, const QString &appFolder, QWidget *parent)
+    : main_FORM(power, ProgramLayout::inFolder(appFolder), parent)
+{
+}
+
+main_FORM::main_FORM(PowerSource &power, const ProgramLayout &layout, QWidget *parent)
     // Not Qt::Tool: on X11 a frameless tool window with children loses track of its own
     // position after the window manager configures it, and a drag then jumps. The task-bar
     // button is kept away through the window state instead (showEvent).
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), SysInfo(power),
-      battery_TMR(1000, false), batteryCheck_TMR(500, true), m_appFolder(appFolder)
+      batteryCheck_TMR(500, true), m_layout(layout)
 {
     setObjectName(QStringLiteral("main_FORM"));
     setWindowTitle(QStringLiteral("Tovarin"));
@@ -70,13 +45,20 @@ main_FORM::main_FORM(PowerSource &power, const QString &appFolder, QWidget *pare
 
     layoutControls();
 
-    m_engine = new Pomu_Engine([this] { return pomuConfigForm(); },
-                               [this](const QString &msg) { DebugOut(msg); }, this);
+    // The fields are read at each step of a request; the window is created on first use.
+    m_engine = new Pomu_Engine([this] { return pomuConfigForm()->endpoint(); }, this);
+    connect(m_engine, &Pomu_Engine::logEntry, this, &main_FORM::DebugOut);
 
     connect(&batteryCheck_TMR, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
-    connect(&battery_TMR, &IntervalTimer::timeout, this, &main_FORM::battery_TMR_Timer);
-    connect(&SysInfo, &PowerSource::PowerStatusChanged, this,
-            &main_FORM::SysInfo_PowerStatusChanged);
+    m_power = new PowerTracker(
+        SysInfo, messageTable, [this] { return thresholds(); }, this);
+    connect(m_power, &PowerTracker::batteryStatusShown, this,
+            [this](const QString &caption) { DisplayUpdate::setText(batteryStatus_LBL, caption); });
+    connect(m_power, &PowerTracker::batteryTimeShown, this,
+            [this](const QString &text) { DisplayUpdate::setText(batteryTime_LBL, text); });
+    connect(m_power, &PowerTracker::speak, m_engine,
+            [this](const QString &script) { m_engine->SendScript(script, QString()); });
+    connect(m_power, &PowerTracker::logEntry, this, &main_FORM::DebugOut);
 }
 
 main_FORM::~main_FORM()
@@ -97,45 +79,45 @@ void main_FORM::layoutControls()
     small.setPixelSize(11);
     setFont(small);
 
-    bakBar_PCT = makePicture(this, "bakBar_PCT", 0, 2040, 1695, 255);
+    bakBar_PCT = placePicture(this, "bakBar_PCT", {0, 2040, 1695, 255});
     bakBar_PCT->hide();
 
-    base_PCT = makePicture(this, "base_PCT", 0, 0, 2250, 1380);
+    base_PCT = placePicture(this, "base_PCT", {0, 0, 2250, 1380});
     base_PCT->setAutoFillBackground(false);
     base_PCT->setPixmap(QPixmap(QStringLiteral(":/images/face.bmp")));
     if (!base_PCT->pixmap().isNull())
         base_PCT->resize(base_PCT->pixmap().size());
 
-    bar_PCT = makePicture(base_PCT, "bar_PCT", 120, 1050, 1695, 255);
+    bar_PCT = placePicture(base_PCT, "bar_PCT", {120, 1050, 1695, 255});
     bar_PCT->setPixmap(QPixmap(QStringLiteral(":/images/bar.bmp")));
-    barBase_PCT = makePicture(base_PCT, "barBase_PCT", 120, 1050, 2055, 255);
+    barBase_PCT = placePicture(base_PCT, "barBase_PCT", {120, 1050, 2055, 255});
     barBase_PCT->setFrameShape(QFrame::Box);
-    mask_LBL = makeLabel(base_PCT, "mask_LBL", QString(), 0, 0, 1095, 855);
-    barPercente100_LBL = makeAutoSizeLabel(base_PCT, "barPercente100_LBL", QStringLiteral("100%"),
-                                           1800, 840, 360, 180);
-    barPercente0_LBL =
-        makeAutoSizeLabel(base_PCT, "barPercente0_LBL", QStringLiteral("0%"), 120, 840, 180, 180);
-    batteryTimeCAP_LBL = makeLabel(base_PCT, "batteryTimeCAP_LBL", QStringLiteral("駆動時間："),
-                                   120, 600, 1005, 180);
-    batteryStatusCAP_LBL =
-        makeLabel(base_PCT, "batteryStatusCAP_LBL", QStringLiteral("状況："), 120, 360, 1005, 180);
-    powerSourceCAP_LBL = makeLabel(base_PCT, "powerSourceCAP_LBL", QStringLiteral("電源の種類："),
-                                   120, 120, 1005, 180);
+    mask_LBL = placeControl<QLabel>(base_PCT, "mask_LBL", {0, 0, 1095, 855});
+    barPercente100_LBL = autoSized(placeControl<QLabel>(
+        base_PCT, "barPercente100_LBL", {1800, 840, 360, 180}, QStringLiteral("100%")));
+    barPercente0_LBL = autoSized(placeControl<QLabel>(base_PCT, "barPercente0_LBL",
+                                                      {120, 840, 180, 180}, QStringLiteral("0%")));
+    batteryTimeCAP_LBL = placeControl<QLabel>(base_PCT, "batteryTimeCAP_LBL", {120, 600, 1005, 180},
+                                              QStringLiteral("駆動時間："));
+    batteryStatusCAP_LBL = placeControl<QLabel>(base_PCT, "batteryStatusCAP_LBL",
+                                                {120, 360, 1005, 180}, QStringLiteral("状況："));
+    powerSourceCAP_LBL = placeControl<QLabel>(base_PCT, "powerSourceCAP_LBL", {120, 120, 1005, 180},
+                                              QStringLiteral("電源の種類："));
     for (QLabel *caption : {batteryTimeCAP_LBL, batteryStatusCAP_LBL, powerSourceCAP_LBL})
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    powerSource_LBL = makeAutoSizeLabel(base_PCT, "powerSource_LBL", QStringLiteral("調査中"), 1170,
-                                        120, 540, 180);
+    powerSource_LBL = autoSized(placeControl<QLabel>(
+        base_PCT, "powerSource_LBL", {1170, 120, 540, 180}, QStringLiteral("調査中")));
     QPalette black = powerSource_LBL->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     black.setColor(QPalette::Text, Qt::black);
     powerSource_LBL->setPalette(black);
-    batteryLifePercent_LBL = makeAutoSizeLabel(base_PCT, "batteryLifePercent_LBL",
-                                               QStringLiteral("調査中"), 840, 840, 540, 180);
+    batteryLifePercent_LBL = autoSized(placeControl<QLabel>(
+        base_PCT, "batteryLifePercent_LBL", {840, 840, 540, 180}, QStringLiteral("調査中")));
     batteryLifePercent_LBL->setAlignment(Qt::AlignCenter);
-    batteryStatus_LBL = makeAutoSizeLabel(base_PCT, "batteryStatus_LBL", QStringLiteral("未調査"),
-                                          1170, 360, 540, 180);
-    batteryTime_LBL = makeAutoSizeLabel(base_PCT, "batteryTime_LBL", QStringLiteral("--:--:--"),
-                                        1170, 600, 600, 180);
+    batteryStatus_LBL = autoSized(placeControl<QLabel>(
+        base_PCT, "batteryStatus_LBL", {1170, 360, 540, 180}, QStringLiteral("未調査")));
+    batteryTime_LBL = autoSized(placeControl<QLabel>(base_PCT, "batteryTime_LBL",
+                                                     {1170, 600, 600, 180}, RunTimeText::none()));
 
     // The scale's right end sits on the frame's right edge, whatever width the font gives it.
     barPercente100_LBL->move(barBase_PCT->geometry().right() + 1 - barPercente100_LBL->width(),
@@ -166,17 +148,13 @@ void main_FORM::Form_Load()
     const QString rule = QStringLiteral("---------------------");
     DebugOut(rule + QStringLiteral("\r\n開始時刻：") + makeTime() + QStringLiteral("\r\n") + rule +
              QStringLiteral("\r\n"));
+    DebugOut(m_layout.description());
 
     resize(base_PCT->size());
     mask_LBL->setGeometry(base_PCT->rect());
 
     Load_PomuSSTP();
 
-    trayIcon.cbSize = 88;
-    trayIcon.hWnd = quintptr(winId());
-    trayIcon.uID = 1;
-    trayIcon.uFlags = 7;
-    trayIcon.uCallbackMessage = 512;
     trayIcon.hIcon = windowIcon();
 
     ToolTipMessage();
@@ -184,16 +162,17 @@ void main_FORM::Form_Load()
 
     bakBar_PCT->setPixmap(bar_PCT->pixmap());
 
-    IniFile = QDir(m_appFolder).filePath(QStringLiteral("tovarin.ini"));
+    IniFile = m_layout.settingsFile();
 
-    BatteryType(0, -1);
+    m_power->BatteryType(0, -1);
 
     Load_INI();
     m_settingsUnread = false;
 
     mouseDownFlag = 0;
-    PowerStatus = 999;
-    skinPath = QDir(m_appFolder).filePath(QStringLiteral("skin"));
+    m_power->PowerStatus = LevelBands::kNoStatusRecorded;
+    m_skinFoldersBefore = m_layout.skinFolders();
+    skinPath = m_skinFoldersBefore.takeLast();
 
     pomuConfigForm();
     debugForm();
@@ -205,9 +184,9 @@ void main_FORM::Form_Load()
     if (!backPicture.isEmpty())
         SetObjectPosition(backPicture);
 
-    BatteryRemainder(0);
-    BatteryStat(0, 0);
-    FirstBootMessage();
+    m_power->BatteryRemainder(0);
+    m_power->BatteryStat(0, 0);
+    m_power->FirstBootMessage();
 
     show();
 }
@@ -215,7 +194,51 @@ void main_FORM::Form_Load()
 void main_FORM::batteryCheck_TMR_Timer()
 {
     ToolTipMessage();
-    BatteryRemainder(-1);
+    m_power->BatteryRemainder(-1);
+}
+
+void main_FORM::ToolTipMessage()
+{
+    const PowerReadings now = SysInfo.readings();
+    switch (now.acStatus) {
+    case 0:
+        DisplayUpdate::setText(powerSource_LBL, QStringLiteral("内部電源"));
+        break;
+    case 1:
+        DisplayUpdate::setText(powerSource_LBL, QStringLiteral("外部電源"));
+        break;
+    case 255:
+        DisplayUpdate::setText(powerSource_LBL, QStringLiteral("不明"));
+        break;
+    default:
+        break;
+    }
+
+    QString tip;
+    if (now.percent == 255) {
+        DisplayUpdate::setWidth(bar_PCT, barBase_PCT->width());
+        DisplayUpdate::setText(batteryLifePercent_LBL, QStringLiteral("不明"));
+        tip = QStringLiteral("バッテリー残量：不明");
+    } else {
+        const double width = double(now.percent) / 100.0 * double(barBase_PCT->width());
+        DisplayUpdate::setWidth(bar_PCT, qRound(width));
+        const QString percent = QString::number(now.percent) + QStringLiteral("%");
+        DisplayUpdate::setText(batteryLifePercent_LBL, percent);
+        tip = QStringLiteral("バッテリー残量：") + percent;
+    }
+    if (trayIcon.setTip(tip))
+        trayModify();
+}
+
+LevelBands::Thresholds main_FORM::thresholds()
+{
+    config_FORM *config = configForm();
+    LevelBands::Thresholds thresholds;
+    thresholds.text[LevelBands::Done] = config->batteryDone_TXT->text();
+    thresholds.text[LevelBands::Lower] = config->batteryLower_TXT->text();
+    thresholds.text[LevelBands::Medium] = config->batteryMedium_TXT->text();
+    thresholds.text[LevelBands::Full] = config->batteryFull_TXT->text();
+    return thresholds;
 }
 
 void main_FORM::exitProgram()
@@ -263,7 +286,23 @@ void main_FORM::showEvent(QShowEvent *event)
 config_FORM *main_FORM::configForm()
 {
     if (!m_config) {
-        m_config = new config_FORM(*this);
+        m_config = new config_FORM();
+        connect(m_config, &config_FORM::saveRequested, this, &main_FORM::Save_INI);
+        connect(m_config, &config_FORM::samplingTimeChosen, this, &main_FORM::applySamplingTime);
+        connect(m_config, &config_FORM::defaultFaceRequested, this, [this] {
+            backPicture.clear();
+            Save_INI();
+        });
+        connect(m_config, &config_FORM::skinChooserRequested, this,
+                [this] { showCentred(skinSelectForm()); });
+        connect(m_config, &config_FORM::topMostToggled, this, &main_FORM::AOT_Check);
+        connect(m_config, &config_FORM::horizontalPlaceRequested, this,
+                [this](int index) { placeAtEdge(Qt::Horizontal, index); });
+        connect(m_config, &config_FORM::verticalPlaceRequested, this,
+                [this](int index) { placeAtEdge(Qt::Vertical, index); });
+        connect(m_config, &config_FORM::pomuConfigureChosen, this, &main_FORM::ViewPomuConfig);
+        connect(m_config, &config_FORM::helpRequested, this, &main_FORM::showKeyHelp);
+        connect(m_config, &config_FORM::exitChosen, this, &main_FORM::exitProgram);
         m_config->Form_Load();
     }
     return m_config;
@@ -272,8 +311,17 @@ config_FORM *main_FORM::configForm()
 pomuConfig_FORM *main_FORM::pomuConfigForm()
 {
     if (!m_pomuConfig) {
-        m_pomuConfig = new pomuConfig_FORM(*this);
-        m_pomuConfig->Form_Load();
+        m_pomuConfig = new pomuConfig_FORM();
+        pomuConfig_FORM *form = m_pomuConfig;
+        connect(m_engine, &Pomu_Engine::statusChanged, form, &pomuConfig_FORM::showStatus);
+        connect(m_engine, &Pomu_Engine::resetAvailable, form, &pomuConfig_FORM::showResetAvailable);
+        connect(form, &pomuConfig_FORM::saveRequested, this, &main_FORM::Save_INI);
+        connect(form, &pomuConfig_FORM::talkSwitchChanged, m_engine,
+                [this](qint16 value) { m_engine->talkState = value; });
+        connect(form, &pomuConfig_FORM::resetRequested, m_engine, &Pomu_Engine::rearm);
+        connect(form, &pomuConfig_FORM::helpRequested, m_engine,
+                [this](const QString &script) { m_engine->SendScript(script, QString()); });
+        form->Form_Load();
     }
     return m_pomuConfig;
 }
@@ -288,10 +336,21 @@ debug_FORM *main_FORM::debugForm()
 skinSelect_FORM *main_FORM::skinSelectForm()
 {
     if (!m_skinSelect) {
-        m_skinSelect = new skinSelect_FORM(*this);
-        m_skinSelect->Form_Load();
+        m_skinSelect = new skinSelect_FORM();
+        m_skinSelect->setPreviewSource(skinFolders(), bakBar_PCT->pixmap());
+        // Only a skin that was applied becomes the chosen one.
+        connect(m_skinSelect, &skinSelect_FORM::skinChosen, this, [this](const QString &name) {
+            if (SetObjectPosition(name))
+                backPicture = name;
+        });
+        m_skinSelect->Form_Load(skinFolders());
     }
     return m_skinSelect;
+}
+
+QStringList main_FORM::skinFolders() const
+{
+    return m_skinFoldersBefore + QStringList{skinPath};
 }
 
 void main_FORM::DebugOut(const QString &MSG)

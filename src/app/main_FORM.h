@@ -2,7 +2,9 @@
 
 #include "app/TrayIconRecord.h"
 #include "messaging/MessageTable.h"
-#include "platform/IntervalTimer.h"
+#include "platform/ProgramLayout.h"
+#include "power/IntervalTimer.h"
+#include "power/LevelBands.h"
 
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -14,21 +16,23 @@ class PowerSource;
 class QLabel;
 class QMouseEvent;
 class Pomu_Engine;
+class PowerTracker;
 class config_FORM;
 class debug_FORM;
 class pomuConfig_FORM;
 class skinSelect_FORM;
 
-// The widget: the program's start-up window and the owner of its state. Its routines are
-// defined by subsystem: start-up, gestures and shutdown here in app/, the power display in
-// power/, the message table and messaging window in messaging/, the settings file in
-// settings/, the skins in skins/, the tray in app/main_FORM_tray.cpp.
+// The widget: the program's start-up window and the owner of its state. It creates the other
+// windows (configForm() and the other accessors, in main_FORM.cpp), its PowerTracker and its
+// Pomu_Engine, and makes every connection between them and itself there.
 class main_FORM : public QWidget
 {
     Q_OBJECT
 public:
-    // power: the source of the power readings; appFolder: where the settings file, the
+    // power: the source of the power readings; layout: where the settings file, the
     // message table and the skins lie.
+    main_FORM(PowerSource &power, const ProgramLayout &layout, QWidget *parent = nullptr);
+    // The program folder appFolder holds them all.
     main_FORM(PowerSource &power, const QString &appFolder, QWidget *parent = nullptr);
     ~main_FORM() override;
 
@@ -44,22 +48,18 @@ public:
     // The last shutdown step; ends the process at once. Tests replace it.
     std::function<void()> endProcess;
 
-    const QString &appFolder() const { return m_appFolder; }
+    const ProgramLayout &programLayout() const { return m_layout; }
     PowerSource &SysInfo;
 
     // State fields.
     QString IniFile;
-    qint32 batteryTime = 0;
-    // 999 until an AC status is recorded after the reset in start-up; then the last one.
-    int PowerStatus = 0;
-    qint16 BatteryStatMove = 0;
-    qint16 beforeBLP = 0;
     qint16 mouseDownFlag = 0;
     qint32 formX = 0;
     qint32 formY = 0;
     TrayIconRecord trayIcon;
 
-    // Program-wide variables.
+    // Program-wide variables. skinPath holds the shipped skins; an installed program's user
+    // skins come before them (skinFolders()).
     QString skinPath;
     QString backPicture;
 
@@ -67,7 +67,6 @@ public:
 
     // ---- Controls ----
     QLabel *bakBar_PCT = nullptr;
-    IntervalTimer battery_TMR;
     IntervalTimer batteryCheck_TMR;
     QLabel *base_PCT = nullptr;
     QLabel *bar_PCT = nullptr;
@@ -96,6 +95,7 @@ public:
     bool hasSkinSelectForm() const { return !m_skinSelect.isNull(); }
 
     Pomu_Engine &pomuEngine() { return *m_engine; }
+    PowerTracker &powerTracker() { return *m_power; }
     // One log entry (the log window's DebugOut).
     void DebugOut(const QString &MSG);
 
@@ -111,6 +111,9 @@ public:
     void showDebugWindow();
     // Centre a window on the whole screen and show it without waiting for it.
     static void showCentred(QWidget *window);
+    // To an edge or the centre of the screen: across, 0 right, 1 left; down, 0 top, 1 bottom;
+    // 2 the centre.
+    void placeAtEdge(Qt::Orientation orientation, int index);
 
     // ---- Tray (app/main_FORM_tray.cpp) ----
     void trayAdd();
@@ -124,24 +127,20 @@ public:
     void showKeyHelp();
     QSystemTrayIcon *notifyIcon() const { return m_tray; }
 
-    // ---- Power (power/main_FORM_power.cpp) ----
-    void BatteryType(qint16 pomuTalkFlag, qint16 ForciblyFlag);
-    void BatteryStat(qint16 pomuTalkFlag, qint16 pomuTalked);
-    void FirstBootMessage();
+    // ---- Power display (app/main_FORM.cpp) ----
     void ToolTipMessage();
-    void BatteryRemainder(qint16 pomuTalkFlag);
-    void battery_TMR_Timer();
-    void SysInfo_PowerStatusChanged();
 
-    // ---- Messaging (messaging/main_FORM_messaging.cpp) ----
+    // ---- Messaging (app/main_FORM_messaging.cpp) ----
     void Load_PomuSSTP();
     void ViewPomuConfig();
 
-    // ---- Settings file (settings/main_FORM_settings.cpp) ----
+    // ---- Settings file (app/main_FORM_settings.cpp) ----
     void Load_INI();
     void Save_INI();
+    // The sampling time typed in the settings window, applied when the timer can take it.
+    void applySamplingTime(const QString &text);
 
-    // ---- Skins (skins/main_FORM_skins.cpp) ----
+    // ---- Skins (app/main_FORM_skins.cpp) ----
     // Applies a skin when it is complete; false (and one log line) leaves the widget as it was.
     bool SetObjectPosition(const QString &pictureFilePath);
 
@@ -153,9 +152,17 @@ protected:
 private:
     void layoutControls();
     QPoint maskPoint(const QMouseEvent *event) const;
+    // The settings window's four threshold texts as they stand now.
+    LevelBands::Thresholds thresholds();
 
-    QString m_appFolder;
+    // Where skins are looked for, in order: the layout's folders before skinPath, then
+    // skinPath.
+    QStringList skinFolders() const;
+
+    ProgramLayout m_layout;
+    QStringList m_skinFoldersBefore;
     Pomu_Engine *m_engine = nullptr;
+    PowerTracker *m_power = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QPointer<config_FORM> m_config;
     QPointer<pomuConfig_FORM> m_pomuConfig;

@@ -1,7 +1,9 @@
 #include "app/GestureTable.h"
 #include "app/main_FORM.h"
+#include "forms/CheckBoxValue.h"
+#include "forms/ShowCentred.h"
+#include "forms/Twips.h"
 #include "log/debug_FORM.h"
-#include "platform/CheckBoxValue.h"
 #include "platform/WindowSystem.h"
 #include "settings/config_FORM.h"
 
@@ -120,17 +122,39 @@ void main_FORM::showDebugWindow()
 
 void main_FORM::showCentred(QWidget *window)
 {
-    const QSize screen = WindowSystem::screenSize();
-    const QSize outer = window->frameGeometry().size();
-    window->move((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    ::showCentred(window);
 }
 
 void main_FORM::AOT_Check()
 {
     SetTopMost(this, checkValue(configForm()->allwaysOnTop_CHK) == 1 ? -1 : 0);
+}
+
+void main_FORM::placeAtEdge(Qt::Orientation orientation, int index)
+{
+    const bool across = orientation == Qt::Horizontal;
+    const int screenTw =
+        twips(across ? WindowSystem::screenSize().width() : WindowSystem::screenSize().height());
+    const int widgetTw = twips(across ? width() : height());
+    // Across: 0 right edge, 1 left edge. Down: 0 top edge, 1 bottom edge. 2 centre for both.
+    int placeTw;
+    switch (index) {
+    case 0:
+        placeTw = across ? screenTw - widgetTw : 0;
+        break;
+    case 1:
+        placeTw = across ? 0 : screenTw - widgetTw;
+        break;
+    case 2:
+        placeTw = (screenTw - widgetTw) / 2;
+        break;
+    default:
+        return;
+    }
+    if (across)
+        move(px(placeTw), y());
+    else
+        move(x(), px(placeTw));
 }
 
 void main_FORM::SetTopMost(QWidget *window, qint16 flag)

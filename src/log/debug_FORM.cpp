@@ -1,7 +1,7 @@
 #include "log/debug_FORM.h"
 
+#include "forms/FormControl.h"
 #include "log/LogTextBox.h"
-#include "platform/Twips.h"
 
 #include <QPushButton>
 
@@ -16,20 +16,14 @@ debug_FORM::debug_FORM(QWidget *parent)
     setFixedSize(px(6855), px(3990));
     move(px(2265), px(2295));
 
-    debugLog_TXT = new LogTextBox(this);
-    debugLog_TXT->setObjectName(QStringLiteral("debugLog_TXT"));
-    debugLog_TXT->setGeometry(0, 0, px(6855), px(3615));
+    debugLog_TXT = placeControl<LogTextBox>(this, "debugLog_TXT", {0, 0, 6855, 3615});
 
-    const char *captions[2] = {"CLS", "CLOSE"};
-    const int lefts[2] = {5400, 6120};
-    for (int index = 0; index < 2; ++index) {
-        auto *button = new QPushButton(QString::fromLatin1(captions[index]), this);
-        button->setObjectName(QStringLiteral("control_BTN"));
-        button->setProperty("index", index);
-        button->setGeometry(px(lefts[index]), px(3720), px(735), px(255));
-        connect(button, &QPushButton::clicked, this, [this, index] { control_BTN_Click(index); });
-        control_BTN[index] = button;
-    }
+    const ControlRow buttons[] = {{0, "CLS", {5400, 3720, 735, 255}},
+                                  {1, "CLOSE", {6120, 3720, 735, 255}}};
+    placeControlArray(this, "control_BTN", buttons, control_BTN);
+    for (int index = 0; index < 2; ++index)
+        connect(control_BTN[index], &QPushButton::clicked, this,
+                [this, index] { control_BTN_Click(index); });
 }
 
 void debug_FORM::DebugOut(const QString &MSG)

@@ -2,13 +2,8 @@
 
 #include "messaging/SstpReply.h"
 #include "messaging/SstpRequest.h"
-#include "messaging/pomuConfig_FORM.h"
-#include "platform/CheckBoxValue.h"
 #include "platform/Cp932Codec.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTcpSocket>
 
@@ -30,48 +25,55 @@ quint16 portNumber(const QString &text)
 
 } // namespace
 
-Pomu_Engine::Pomu_Engine(std::function<pomuConfig_FORM *()> form,
-                         std::function<void(const QString &)> log, QObject *parent)
-    : QObject(parent), m_form(std::move(form)), m_log(std::move(log))
+Pomu_Engine::Pomu_Engine(std::function<SstpEndpoint()> endpoint, QObject *parent)
+    : QObject(parent), m_endpoint(std::move(endpoint))
 {
+    pomu_WS = new QTcpSocket(this);
+    pomu_WS->setObjectName(QStringLiteral("pomu_WS"));
+    connect(pomu_WS, &QTcpSocket::connected, this, &Pomu_Engine::pomu_WS_Connect);
+    connect(pomu_WS, &QTcpSocket::readyRead, this, &Pomu_Engine::pomu_WS_DataArrival);
+    connect(pomu_WS, &QTcpSocket::errorOccurred, this,
+            [this] { pomu_WS_Error(pomu_WS->errorString()); });
+    m_replyWait.setSingleShot(true);
+    connect(&m_replyWait, &QTimer::timeout, this, [this] {
+        if (m_exchangeOpen)
+            replyEnded();
+    });
 }
 
 void Pomu_Engine::SendScript(const QString &script, const QString &option)
 {
     if (talkState != 1)
         return;
-    pomuConfig_FORM *form = m_form();
-    status(form, QStringLiteral("Setup the message."));
+    status(QStringLiteral("Setup the message."));
     sstpScript = script;
     sstpOption = option;
 
-    status(form, QStringLiteral("Socket closing..."));
-    closeSocket(form);
+    status(QStringLiteral("Socket closing..."));
+    closeSocket();
 
-    status(form, QStringLiteral("RemoteHost setup..."));
-    const QString host = form->pomuAddr_TXT->text();
+    status(QStringLiteral("RemoteHost setup..."));
+    const QString host = m_endpoint().host;
 
-    status(form, QStringLiteral("RemotePort setup..."));
-    const QString portText = form->pomuPort_TXT->text();
+    status(QStringLiteral("RemotePort setup..."));
+    const QString portText = m_endpoint().port;
     const quint16 port = portNumber(portText);
     if (port == 0) {
         fail(
-            form,
             QStringLiteral("The port \"%1\" is not a whole number from 1 to 65535.").arg(portText));
         return;
     }
 
-    status(form, QStringLiteral("Now connecting..."));
+    status(QStringLiteral("Now connecting..."));
     m_exchangeOpen = true;
-    QTcpSocket *socket = form->pomu_WS;
-    socket->connectToHost(host, port);
+    pomu_WS->connectToHost(host, port);
     // An address the socket turns down without starting an attempt raises no event.
-    if (m_exchangeOpen && socket->state() == QAbstractSocket::UnconnectedState) {
+    if (m_exchangeOpen && pomu_WS->state() == QAbstractSocket::UnconnectedState) {
         const QString reason =
-            socket->error() == QAbstractSocket::UnknownSocketError
+            pomu_WS->error() == QAbstractSocket::UnknownSocketError
                 ? QStringLiteral("The address \"%1\" was not accepted.").arg(host)
-                : socket->errorString();
-        fail(form, reason);
+                : pomu_WS->errorString();
+        fail(reason);
     }
 }
 
@@ -79,13 +81,13 @@ void Pomu_Engine::pomu_WS_Connect()
 {
     if (!m_exchangeOpen)
         return;
-    pomuConfig_FORM *form = m_form();
-    const QString request = SstpRequest::build(form->pomuSender_TXT->text(), sstpScript, sstpOption,
-                                               checkValue(form->pomuSenderPrint_CHK) != 0);
+    const SstpEndpoint endpoint = m_endpoint();
+    const QString request =
+        SstpRequest::build(endpoint.sender, sstpScript, sstpOption, endpoint.showSender);
     const QByteArray bytes = Cp932Codec::encode(request);
     // The log shows what went on the wire, so a character the code page lacks shows as "?".
-    m_log(QStringLiteral("SSTPメッセージ：\r\n") + Cp932Codec::decode(bytes));
-    form->pomu_WS->write(bytes);
+    emit logEntry(QStringLiteral("SSTPメッセージ：\r\n") + Cp932Codec::decode(bytes));
+    pomu_WS->write(bytes);
     sstpOption.clear();
 }
 
@@ -93,38 +95,68 @@ void Pomu_Engine::pomu_WS_DataArrival()
 {
     if (!m_exchangeOpen)
         return;
-    pomuConfig_FORM *form = m_form();
-    const QByteArray reply = form->pomu_WS->readAll();
-    status(form, SstpReply::statusText(reply));
-    closeSocket(form);
-    form->socketReset_BTN->setEnabled(false);
+    const bool first = m_reply.isEmpty();
+    // Beyond the bound nothing is kept: the status line shows the start of a reply only.
+    m_reply += pomu_WS->read(kMaxReplyBytes - m_reply.size());
+    if (m_reply.isEmpty())
+        return;
+    if (SstpReply::headerBlockComplete(m_reply) || m_reply.size() >= kMaxReplyBytes) {
+        replyEnded();
+        return;
+    }
+    if (first)
+        m_replyWait.start(replyWaitMs);
 }
 
 void Pomu_Engine::pomu_WS_Error(const QString &description)
 {
     if (!m_exchangeOpen)
         return;
-    fail(m_form(), description);
+    // A server that closes after some of its reply has answered: that is the reply.
+    if (pomu_WS->error() == QAbstractSocket::RemoteHostClosedError) {
+        m_reply += pomu_WS->read(kMaxReplyBytes - m_reply.size());
+        if (!m_reply.isEmpty()) {
+            replyEnded();
+            return;
+        }
+    }
+    fail(description);
 }
 
-void Pomu_Engine::status(pomuConfig_FORM *form, const QString &text)
+void Pomu_Engine::replyEnded()
 {
-    form->pomuStatus_LBL->setText(text);
+    status(SstpReply::statusText(m_reply));
+    closeSocket();
+    emit resetAvailable(false);
 }
 
-void Pomu_Engine::closeSocket(pomuConfig_FORM *form)
+void Pomu_Engine::rearm(qint16 useSwitch)
+{
+    if (talkState == 0 && useSwitch == 1)
+        talkState = 1;
+}
+
+void Pomu_Engine::status(const QString &text)
+{
+    m_status = text;
+    emit statusChanged(text);
+}
+
+void Pomu_Engine::closeSocket()
 {
     m_exchangeOpen = false;
+    m_reply.clear();
+    m_replyWait.stop();
     // abort() ends an attempt or a connection at once and drops unsent data; what the
     // socket says while it does so concerns the exchange being given up.
-    const QSignalBlocker quiet(form->pomu_WS);
-    form->pomu_WS->abort();
+    const QSignalBlocker quiet(pomu_WS);
+    pomu_WS->abort();
 }
 
-void Pomu_Engine::fail(pomuConfig_FORM *form, const QString &description)
+void Pomu_Engine::fail(const QString &description)
 {
-    status(form, QStringLiteral("ERR：") + description);
-    closeSocket(form);
+    status(QStringLiteral("ERR：") + description);
+    closeSocket();
     talkState = 0;
-    form->socketReset_BTN->setEnabled(true);
+    emit resetAvailable(true);
 }

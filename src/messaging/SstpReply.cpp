@@ -35,6 +35,11 @@ qsizetype afterHeaders(const QByteArray &reply)
 
 } // namespace
 
+bool SstpReply::headerBlockComplete(const QByteArray &reply)
+{
+    return afterHeaders(reply) >= 0;
+}
+
 SstpReply::Charset SstpReply::charset(const QByteArray &reply)
 {
     static const QList<QByteArray> utf8Names = {"utf-8", "utf8"};

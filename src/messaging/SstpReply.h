@@ -17,6 +17,9 @@ public:
     // Enough bytes for kMaxStatusLength characters in either encoding.
     static constexpr qsizetype kMaxStatusBytes = 4 * kMaxStatusLength;
 
+    // True once the reply holds the empty line that ends its header block.
+    static bool headerBlockComplete(const QByteArray &reply);
+
     // The encoding a reply names in its header block (the lines before the first empty
     // line); code page 932 when it names none, or one it is not known by.
     enum class Charset { Cp932, Utf8 };

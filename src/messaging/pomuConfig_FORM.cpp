@@ -1,9 +1,7 @@
 #include "messaging/pomuConfig_FORM.h"
 
-#include "app/main_FORM.h"
-#include "messaging/Pomu_Engine.h"
-#include "platform/CheckBoxValue.h"
-#include "platform/Twips.h"
+#include "forms/CheckBoxValue.h"
+#include "forms/FormControl.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,23 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpSocket>
 
-namespace {
-
-template <typename T>
-T *placed(QWidget *parent, const char *name, int leftTw, int topTw, int widthTw, int heightTw)
-{
-    auto *control = new T(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(px(leftTw), px(topTw), px(widthTw), px(heightTw));
-    return control;
-}
-
-} // namespace
-
-pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner)
+pomuConfig_FORM::pomuConfig_FORM()
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("pomuConfig_FORM"));
     setWindowTitle(QStringLiteral("ポムたんこんとろ～ら～(ぉ"));
@@ -40,52 +24,50 @@ pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     // A tighter gap after the box lets the check boxes' captions fit their places.
     setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
 
-    pomu_WS = new QTcpSocket(this);
-    pomu_WS->setObjectName(QStringLiteral("pomu_WS"));
-
-    Frame2 = placed<QGroupBox>(this, "Frame2", 0, 0, 4575, 1455);
+    Frame2 = placeControl<QGroupBox>(this, "Frame2", {0, 0, 4575, 1455});
     Frame2->setTitle(QStringLiteral("設定"));
 
     const char *captions[3] = {"アドレス：", "ポート：", "送信者名："};
     const int places[3][4] = {{120, 285, 840, 180}, {3000, 285, 600, 180}, {120, 525, 840, 180}};
     for (int index = 0; index < 3; ++index) {
         const int *p = places[index];
-        QLabel *label = placed<QLabel>(Frame2, "Label1", p[0], p[1], p[2], p[3]);
+        QLabel *label = placeControl<QLabel>(Frame2, "Label1", {p[0], p[1], p[2], p[3]});
         label->setProperty("index", index);
         label->setText(QString::fromUtf8(captions[index]));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         Label1[index] = label;
     }
 
-    pomuAddr_TXT = placed<QLineEdit>(Frame2, "pomuAddr_TXT", 960, 240, 1935, 270);
+    pomuAddr_TXT = placeControl<QLineEdit>(Frame2, "pomuAddr_TXT", {960, 240, 1935, 270});
     pomuAddr_TXT->setText(QStringLiteral("127.0.0.1"));
-    pomuPort_TXT = placed<QLineEdit>(Frame2, "pomuPort_TXT", 3600, 240, 735, 270);
+    pomuPort_TXT = placeControl<QLineEdit>(Frame2, "pomuPort_TXT", {3600, 240, 735, 270});
     pomuPort_TXT->setText(QStringLiteral("9821"));
-    pomuSender_TXT = placed<QLineEdit>(Frame2, "pomuSender_TXT", 960, 480, 1935, 270);
+    pomuSender_TXT = placeControl<QLineEdit>(Frame2, "pomuSender_TXT", {960, 480, 1935, 270});
     pomuSender_TXT->setText(QStringLiteral("Tovarin"));
 
-    pomuSenderPrint_CHK = placed<QCheckBox>(Frame2, "pomuSenderPrint_CHK", 120, 780, 2775, 255);
+    pomuSenderPrint_CHK =
+        placeControl<QCheckBox>(Frame2, "pomuSenderPrint_CHK", {120, 780, 2775, 255});
     pomuSenderPrint_CHK->setText(QStringLiteral("バルーンに送信者名を表示する"));
     pomuSenderPrint_CHK->setChecked(true);
 
-    socketReset_BTN = placed<QPushButton>(Frame2, "socketReset_BTN", 3240, 840, 1215, 255);
+    socketReset_BTN = placeControl<QPushButton>(Frame2, "socketReset_BTN", {3240, 840, 1215, 255});
     socketReset_BTN->setText(QStringLiteral("接続初期化"));
     socketReset_BTN->setEnabled(false);
 
-    usePomu_CHK = placed<QCheckBox>(Frame2, "usePomu_CHK", 120, 1080, 2175, 255);
+    usePomu_CHK = placeControl<QCheckBox>(Frame2, "usePomu_CHK", {120, 1080, 2175, 255});
     usePomu_CHK->setText(QStringLiteral("ポムたんにしゃべらせる"));
     usePomu_CHK->setChecked(true);
 
     // On the window, over the lower right of the frame.
-    close_BTN = placed<QPushButton>(this, "close_BTN", 3240, 1080, 1215, 255);
+    close_BTN = placeControl<QPushButton>(this, "close_BTN", {3240, 1080, 1215, 255});
     close_BTN->setText(QStringLiteral("閉じる"));
     close_BTN->raise();
 
-    Label2 = placed<QLabel>(this, "Label2", 0, 1560, 525, 180);
+    Label2 = placeControl<QLabel>(this, "Label2", {0, 1560, 525, 180});
     Label2->setText(QStringLiteral("Status:"));
     Label2->adjustSize();
 
-    pomuStatus_LBL = placed<QLabel>(this, "pomuStatus_LBL", 600, 1530, 3975, 255);
+    pomuStatus_LBL = placeControl<QLabel>(this, "pomuStatus_LBL", {600, 1530, 3975, 255});
     pomuStatus_LBL->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pomuStatus_LBL->setLineWidth(1);
     // Server replies are shown as they come, never as markup.
@@ -111,37 +93,47 @@ pomuConfig_FORM::pomuConfig_FORM(main_FORM &owner)
     connect(close_BTN, &QPushButton::clicked, this, &pomuConfig_FORM::close_BTN_Click);
     connect(socketReset_BTN, &QPushButton::clicked, this, &pomuConfig_FORM::socketReset_BTN_Click);
     connect(usePomu_CHK, &QCheckBox::stateChanged, this, &pomuConfig_FORM::usePomu_CHK_Click);
-
-    // The window is the context of the socket's events, so none reaches the sender while
-    // the window and its socket are being destroyed.
-    Pomu_Engine *engine = &m_owner.pomuEngine();
-    connect(pomu_WS, &QTcpSocket::connected, this, [engine] { engine->pomu_WS_Connect(); });
-    connect(pomu_WS, &QTcpSocket::readyRead, this, [engine] { engine->pomu_WS_DataArrival(); });
-    connect(pomu_WS, &QTcpSocket::errorOccurred, this,
-            [this, engine] { engine->pomu_WS_Error(pomu_WS->errorString()); });
 }
 
 void pomuConfig_FORM::Form_Load()
 {
-    m_owner.pomuEngine().talkState = qint16(checkValue(usePomu_CHK));
+    emit talkSwitchChanged(qint16(checkValue(usePomu_CHK)));
+}
+
+SstpEndpoint pomuConfig_FORM::endpoint() const
+{
+    SstpEndpoint endpoint;
+    endpoint.host = pomuAddr_TXT->text();
+    endpoint.port = pomuPort_TXT->text();
+    endpoint.sender = pomuSender_TXT->text();
+    endpoint.showSender = checkValue(pomuSenderPrint_CHK) != 0;
+    return endpoint;
+}
+
+void pomuConfig_FORM::showStatus(const QString &text)
+{
+    pomuStatus_LBL->setText(text);
+}
+
+void pomuConfig_FORM::showResetAvailable(bool available)
+{
+    socketReset_BTN->setEnabled(available);
 }
 
 void pomuConfig_FORM::close_BTN_Click()
 {
-    m_owner.Save_INI();
+    emit saveRequested();
     hide();
 }
 
 void pomuConfig_FORM::usePomu_CHK_Click()
 {
-    m_owner.pomuEngine().talkState = qint16(checkValue(usePomu_CHK));
+    emit talkSwitchChanged(qint16(checkValue(usePomu_CHK)));
 }
 
 void pomuConfig_FORM::socketReset_BTN_Click()
 {
-    Pomu_Engine &engine = m_owner.pomuEngine();
-    if (engine.talkState == 0 && checkValue(usePomu_CHK) == 1)
-        engine.talkState = 1;
+    emit resetRequested(qint16(checkValue(usePomu_CHK)));
     socketReset_BTN->setEnabled(false);
 }
 
@@ -152,7 +144,7 @@ bool pomuConfig_FORM::KeyDown(QObject *control, int key)
     const QString script = helpScript(control->objectName());
     if (script.isEmpty())
         return false;
-    m_owner.pomuEngine().SendScript(script, QString());
+    emit helpRequested(script);
     return true;
 }
 

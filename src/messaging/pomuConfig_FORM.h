@@ -1,25 +1,31 @@
 #pragma once
 
+#include "messaging/SstpEndpoint.h"
+
 #include <QWidget>
 
-class main_FORM;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTcpSocket;
 
-// The messaging window: the SSTP settings, the status line and the socket. Its fields are
-// the settings themselves, read at every request.
+// The messaging window: the SSTP settings and the status line. Its fields are the settings
+// themselves, offered at every request; what the user asks for is emitted.
 class pomuConfig_FORM : public QWidget
 {
     Q_OBJECT
 public:
-    explicit pomuConfig_FORM(main_FORM &owner);
+    pomuConfig_FORM();
 
     // The load reaction: the talk switch takes the value of usePomu_CHK.
     void Form_Load();
+
+    // The fields as they stand.
+    SstpEndpoint endpoint() const;
+    // What the sender reports.
+    void showStatus(const QString &text);
+    void showResetAvailable(bool available);
 
     void close_BTN_Click();
     void usePomu_CHK_Click();
@@ -31,7 +37,6 @@ public:
     // The spoken help of a setting field, by the field's name; empty for any other control.
     static QString helpScript(const QString &controlName);
 
-    QTcpSocket *pomu_WS = nullptr;
     QGroupBox *Frame2 = nullptr;
     QLabel *Label1[3] = {nullptr, nullptr, nullptr};
     QLineEdit *pomuAddr_TXT = nullptr;
@@ -44,9 +49,16 @@ public:
     QLabel *Label2 = nullptr;
     QLabel *pomuStatus_LBL = nullptr;
 
+signals:
+    // The close button: the settings are to be saved.
+    void saveRequested();
+    // The talk switch is to take usePomu_CHK's value (at load and at every change).
+    void talkSwitchChanged(qint16 value);
+    // The reset button, with usePomu_CHK's value.
+    void resetRequested(qint16 useSwitch);
+    // A help script to be spoken.
+    void helpRequested(const QString &script);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    main_FORM &m_owner;
 };

@@ -9,10 +9,27 @@
 
 namespace {
 
-const char *const kKeyNames[SettingsFile::kKeyCount] = {
-    "WindowPositionLeft", "WindowPositionTop", "SamplingTime", "AllwaysOnTop", "BatteryFull",
-    "BatteryMedium",      "BatteryLower",      "BatteryDone",  "BackPicture",  "PomuIP",
-    "PomuPort",           "PomuSender",        "PomuDesc",     "PomuTalk",
+struct Field {
+    const char *name;
+    SettingsFile::Kind kind;
+};
+
+// Every key once: its name in the file and how its value reads.
+const Field kFields[SettingsFile::kKeyCount] = {
+    {"WindowPositionLeft", SettingsFile::Kind::Position},
+    {"WindowPositionTop", SettingsFile::Kind::Position},
+    {"SamplingTime", SettingsFile::Kind::Interval},
+    {"AllwaysOnTop", SettingsFile::Kind::CheckBox},
+    {"BatteryFull", SettingsFile::Kind::Text},
+    {"BatteryMedium", SettingsFile::Kind::Text},
+    {"BatteryLower", SettingsFile::Kind::Text},
+    {"BatteryDone", SettingsFile::Kind::Text},
+    {"BackPicture", SettingsFile::Kind::Text},
+    {"PomuIP", SettingsFile::Kind::Text},
+    {"PomuPort", SettingsFile::Kind::Text},
+    {"PomuSender", SettingsFile::Kind::Text},
+    {"PomuDesc", SettingsFile::Kind::CheckBox},
+    {"PomuTalk", SettingsFile::Kind::CheckBox},
 };
 
 // A text converted to a number: plain decimal with "." as the separator, blanks around it
@@ -58,13 +75,18 @@ QStringList splitLines(const QString &text)
 
 QString SettingsFile::keyName(Key key)
 {
-    return QString::fromLatin1(kKeyNames[key]);
+    return QString::fromLatin1(kFields[key].name);
+}
+
+SettingsFile::Kind SettingsFile::kind(Key key)
+{
+    return kFields[key].kind;
 }
 
 std::optional<SettingsFile::Key> SettingsFile::keyFromName(const QString &name)
 {
     for (int k = 0; k < kKeyCount; ++k) {
-        if (name == QLatin1String(kKeyNames[k]))
+        if (name == QLatin1String(kFields[k].name))
             return Key(k);
     }
     return std::nullopt;
@@ -158,16 +180,15 @@ SettingsFile::Reading SettingsFile::read(const QByteArray &bytes)
         // The value is the rest of the line, "=" included, so that every text the windows
         // hold reads back as it was written.
         Entry entry{*key, line.mid(eq + 1)};
-        switch (*key) {
-        case WindowPositionLeft:
-        case WindowPositionTop:
+        switch (kind(*key)) {
+        case Kind::Position:
             if (const auto twips = parsePosition(entry.text)) {
                 entry.number = *twips;
             } else {
                 stop();
             }
             break;
-        case SamplingTime:
+        case Kind::Interval:
             if (const auto interval = samplingInterval(entry.text)) {
                 entry.number = *interval;
             } else {
@@ -176,16 +197,14 @@ SettingsFile::Reading SettingsFile::read(const QByteArray &bytes)
                 stop();
             }
             break;
-        case AllwaysOnTop:
-        case PomuDesc:
-        case PomuTalk:
+        case Kind::CheckBox:
             if (const auto value = checkBoxValue(entry.text)) {
                 entry.number = *value;
             } else {
                 stop();
             }
             break;
-        default:
+        case Kind::Text:
             break;
         }
         if (reading.stoppedAtLine)

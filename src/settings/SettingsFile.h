@@ -30,6 +30,10 @@ public:
     };
     static constexpr int kKeyCount = PomuTalk + 1;
 
+    // How a key's value reads: a window position in twips, the sampling interval in ms, a
+    // check box's value, or a text taken as it is.
+    enum class Kind { Position, Interval, CheckBox, Text };
+
     // Everything a save writes, as it stands in the windows at that moment.
     struct Values {
         float windowPositionLeft = 0; // twips
@@ -67,6 +71,7 @@ public:
     };
 
     static QString keyName(Key key);
+    static Kind kind(Key key);
     static std::optional<Key> keyFromName(const QString &name);
 
     static QByteArray compose(const Values &values);

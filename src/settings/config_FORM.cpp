@@ -1,10 +1,8 @@
 #include "settings/config_FORM.h"
 
-#include "app/main_FORM.h"
-#include "platform/Twips.h"
+#include "forms/FormControl.h"
+#include "forms/ShowCentred.h"
 #include "platform/WindowSystem.h"
-#include "settings/SettingsFile.h"
-#include "skins/skinSelect_FORM.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,33 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace {
-
-template <typename T>
-T *place(QWidget *parent, const char *name, const QString &caption, int leftTw, int topTw,
-         int widthTw, int heightTw)
-{
-    auto *w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    if constexpr (std::is_same_v<T, QGroupBox>)
-        w->setTitle(caption);
-    else
-        w->setText(caption);
-    w->setGeometry(px(leftTw), px(topTw), px(widthTw), px(heightTw));
-    return w;
-}
-
-// A member of a control array: the array's name, and its index as a property.
-template <typename T> T *indexed(T *control, int index)
-{
-    control->setProperty("index", index);
-    return control;
-}
-
-} // namespace
-
-config_FORM::config_FORM(main_FORM &owner)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_owner(owner)
+config_FORM::config_FORM()
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("config_FORM"));
     setWindowTitle(QStringLiteral("設定"));
@@ -72,49 +45,34 @@ void config_FORM::layoutControls()
     setFixedSize(px(5670), px(2055));
 
     windowPosition_FRM[0] =
-        indexed(place<QGroupBox>(this, "windowPosition_FRM", QStringLiteral("ウィンドウ位置(上下)"),
-                                 0, 0, 1935, 615),
+        indexed(placeControl<QGroupBox>(this, "windowPosition_FRM", {0, 0, 1935, 615},
+                                        QStringLiteral("ウィンドウ位置(上下)")),
                 0);
-    windowPositionTD_OPT[0] =
-        indexed(place<QRadioButton>(windowPosition_FRM[0], "windowPositionTD_OPT",
-                                    QStringLiteral("上"), 120, 240, 495, 255),
-                0);
-    windowPositionTD_OPT[2] =
-        indexed(place<QRadioButton>(windowPosition_FRM[0], "windowPositionTD_OPT",
-                                    QStringLiteral("中央"), 600, 240, 735, 255),
-                2);
-    windowPositionTD_OPT[1] =
-        indexed(place<QRadioButton>(windowPosition_FRM[0], "windowPositionTD_OPT",
-                                    QStringLiteral("下"), 1320, 240, 495, 255),
-                1);
+    const ControlRow topDown[] = {{0, "上", {120, 240, 495, 255}},
+                                  {2, "中央", {600, 240, 735, 255}},
+                                  {1, "下", {1320, 240, 495, 255}}};
+    placeControlArray(windowPosition_FRM[0], "windowPositionTD_OPT", topDown, windowPositionTD_OPT);
 
     windowPosition_FRM[1] =
-        indexed(place<QGroupBox>(this, "windowPosition_FRM", QStringLiteral("ウィンドウ位置(左右)"),
-                                 2160, 0, 1935, 615),
+        indexed(placeControl<QGroupBox>(this, "windowPosition_FRM", {2160, 0, 1935, 615},
+                                        QStringLiteral("ウィンドウ位置(左右)")),
                 1);
-    windowPositionRL_OPT[1] =
-        indexed(place<QRadioButton>(windowPosition_FRM[1], "windowPositionRL_OPT",
-                                    QStringLiteral("左"), 120, 240, 495, 255),
-                1);
-    windowPositionRL_OPT[2] =
-        indexed(place<QRadioButton>(windowPosition_FRM[1], "windowPositionRL_OPT",
-                                    QStringLiteral("中央"), 600, 240, 735, 255),
-                2);
-    windowPositionRL_OPT[0] =
-        indexed(place<QRadioButton>(windowPosition_FRM[1], "windowPositionRL_OPT",
-                                    QStringLiteral("右"), 1320, 240, 495, 255),
-                0);
+    const ControlRow rightLeft[] = {{1, "左", {120, 240, 495, 255}},
+                                    {2, "中央", {600, 240, 735, 255}},
+                                    {0, "右", {1320, 240, 495, 255}}};
+    placeControlArray(windowPosition_FRM[1], "windowPositionRL_OPT", rightLeft,
+                      windowPositionRL_OPT);
 
-    samplingTime_FRM =
-        place<QGroupBox>(this, "samplingTime_FRM", QStringLiteral("更新時間"), 4320, 0, 1335, 615);
-    samplingTime_TXT = place<QLineEdit>(samplingTime_FRM, "samplingTime_TXT", QStringLiteral("500"),
-                                        120, 240, 615, 270);
-    caption_LBL[0] = indexed(
-        place<QLabel>(samplingTime_FRM, "caption_LBL", QStringLiteral("ms"), 800, 285, 225, 180),
-        0);
+    samplingTime_FRM = placeControl<QGroupBox>(this, "samplingTime_FRM", {4320, 0, 1335, 615},
+                                               QStringLiteral("更新時間"));
+    samplingTime_TXT = placeControl<QLineEdit>(samplingTime_FRM, "samplingTime_TXT",
+                                               {120, 240, 615, 270}, QStringLiteral("500"));
+    caption_LBL[0] = indexed(placeControl<QLabel>(samplingTime_FRM, "caption_LBL",
+                                                  {800, 285, 225, 180}, QStringLiteral("ms")),
+                             0);
 
-    cautionLevel_FRM = place<QGroupBox>(this, "cautionLevel_FRM",
-                                        QStringLiteral("バッテリー警告レベル"), 0, 720, 1935, 1335);
+    cautionLevel_FRM = placeControl<QGroupBox>(this, "cautionLevel_FRM", {0, 720, 1935, 1335},
+                                               QStringLiteral("バッテリー警告レベル"));
     struct Row {
         int caption;
         const char *captionText;
@@ -132,34 +90,36 @@ void config_FORM::layoutControls()
         {2, "もうだめ：", 945, &batteryDone_TXT, "batteryDone_TXT", "2", 4, 960},
     };
     for (const Row &row : rows) {
-        QLabel *caption = indexed(place<QLabel>(cautionLevel_FRM, "caption_LBL",
-                                                QString::fromUtf8(row.captionText), 120,
-                                                row.top + 45, row.captionWidth, 180),
+        QLabel *caption = indexed(placeControl<QLabel>(cautionLevel_FRM, "caption_LBL",
+                                                       {120, row.top + 45, row.captionWidth, 180},
+                                                       QString::fromUtf8(row.captionText)),
                                   row.caption);
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         caption_LBL[row.caption] = caption;
-        *row.box = place<QLineEdit>(cautionLevel_FRM, row.boxName, QString::fromLatin1(row.design),
-                                    1080, row.top, 495, 270);
-        QLabel *percent = indexed(place<QLabel>(cautionLevel_FRM, "caption_LBL",
-                                                QStringLiteral("%"), 1680, row.top + 45, 90, 180),
-                                  row.percent);
+        *row.box = placeControl<QLineEdit>(cautionLevel_FRM, row.boxName, {1080, row.top, 495, 270},
+                                           QString::fromLatin1(row.design));
+        QLabel *percent =
+            indexed(placeControl<QLabel>(cautionLevel_FRM, "caption_LBL",
+                                         {1680, row.top + 45, 90, 180}, QStringLiteral("%")),
+                    row.percent);
         percent->adjustSize();
         caption_LBL[row.percent] = percent;
     }
     // The Full band starts at a full battery; the threshold is shown, not edited.
     batteryFull_TXT->setEnabled(false);
 
-    etc_FRM = place<QGroupBox>(this, "etc_FRM", QStringLiteral("その他"), 2040, 720, 3615, 855);
-    allwaysOnTop_CHK = place<QCheckBox>(etc_FRM, "allwaysOnTop_CHK",
-                                        QStringLiteral("常に手前に表示する"), 120, 240, 1935, 255);
+    etc_FRM =
+        placeControl<QGroupBox>(this, "etc_FRM", {2040, 720, 3615, 855}, QStringLiteral("その他"));
+    allwaysOnTop_CHK = placeControl<QCheckBox>(etc_FRM, "allwaysOnTop_CHK", {120, 240, 1935, 255},
+                                               QStringLiteral("常に手前に表示する"));
     allwaysOnTop_CHK->setToolTip(QStringLiteral("常にウィンドウの全面に表示します．"));
 
-    defaultBack_BTN = place<QPushButton>(this, "defaultBack_BTN", QStringLiteral("背景を標準に"),
-                                         2040, 1680, 1215, 345);
-    wallPaper_BTN = place<QPushButton>(this, "wallPaper_BTN", QStringLiteral("背景変更"), 3240,
-                                       1680, 1215, 345);
-    close_BTN =
-        place<QPushButton>(this, "close_BTN", QStringLiteral("閉じる"), 4440, 1680, 1215, 345);
+    defaultBack_BTN = placeControl<QPushButton>(this, "defaultBack_BTN", {2040, 1680, 1215, 345},
+                                                QStringLiteral("背景を標準に"));
+    wallPaper_BTN = placeControl<QPushButton>(this, "wallPaper_BTN", {3240, 1680, 1215, 345},
+                                              QStringLiteral("背景変更"));
+    close_BTN = placeControl<QPushButton>(this, "close_BTN", {4440, 1680, 1215, 345},
+                                          QStringLiteral("閉じる"));
 }
 
 void config_FORM::buildMenu()
@@ -182,9 +142,9 @@ void config_FORM::buildMenu()
     exit_Menu->setObjectName(QStringLiteral("exit_Menu"));
 
     connect(configure_Menu, &QAction::triggered, this, &config_FORM::Call_Configure);
-    connect(viewPomuCon, &QAction::triggered, this, [this] { m_owner.ViewPomuConfig(); });
-    connect(viewHelp, &QAction::triggered, this, [this] { m_owner.showKeyHelp(); });
-    connect(exit_Menu, &QAction::triggered, this, [this] { m_owner.exitProgram(); });
+    connect(viewPomuCon, &QAction::triggered, this, &config_FORM::pomuConfigureChosen);
+    connect(viewHelp, &QAction::triggered, this, &config_FORM::helpRequested);
+    connect(exit_Menu, &QAction::triggered, this, &config_FORM::exitChosen);
 }
 
 void config_FORM::Form_Load()
@@ -202,7 +162,7 @@ void config_FORM::Form_Load()
 
 void config_FORM::Call_Configure()
 {
-    main_FORM::showCentred(this);
+    showCentred(this);
 }
 
 bool config_FORM::eventFilter(QObject *watched, QEvent *event)
@@ -220,7 +180,7 @@ void config_FORM::showEvent(QShowEvent *event)
 
 void config_FORM::allwaysOnTop_CHK_Click()
 {
-    m_owner.AOT_Check();
+    emit topMostToggled();
 }
 
 void config_FORM::samplingTime_TXT_LostFocus()
@@ -232,25 +192,14 @@ void config_FORM::samplingTime_TXT_LostFocus()
 
 void config_FORM::close_BTN_Click()
 {
-    m_owner.Save_INI();
-    // A text the timer cannot take leaves the sampling as it was; the text itself stays, and
-    // was saved, as typed.
-    const QString text = samplingTime_TXT->text();
-    if (const std::optional<int> interval = SettingsFile::samplingInterval(text)) {
-        m_owner.batteryCheck_TMR.setInterval(*interval);
-    } else {
-        m_owner.DebugOut(QStringLiteral("SamplingTime: \"%1\" is no interval from 0 to 65535 ms; "
-                                        "sampling stays at %2 ms")
-                             .arg(text)
-                             .arg(m_owner.batteryCheck_TMR.interval()));
-    }
+    emit saveRequested();
+    emit samplingTimeChosen(samplingTime_TXT->text());
     hide();
 }
 
 void config_FORM::defaultBack_BTN_Click()
 {
-    m_owner.backPicture.clear();
-    m_owner.Save_INI();
+    emit defaultFaceRequested();
     QMessageBox box(QMessageBox::Information, QStringLiteral("Tovarin"),
                     QStringLiteral("アプリケーションを再起動してください．"), QMessageBox::Ok,
                     this);
@@ -260,47 +209,15 @@ void config_FORM::defaultBack_BTN_Click()
 
 void config_FORM::wallPaper_BTN_Click()
 {
-    main_FORM::showCentred(m_owner.skinSelectForm());
+    emit skinChooserRequested();
 }
 
 void config_FORM::windowPositionRL_OPT_Click(int index)
 {
-    const int screenTw = twips(WindowSystem::screenSize().width());
-    const int widgetTw = twips(m_owner.width());
-    int leftTw;
-    switch (index) {
-    case 0:
-        leftTw = screenTw - widgetTw;
-        break;
-    case 1:
-        leftTw = 0;
-        break;
-    case 2:
-        leftTw = (screenTw - widgetTw) / 2;
-        break;
-    default:
-        return;
-    }
-    m_owner.move(px(leftTw), m_owner.y());
+    emit horizontalPlaceRequested(index);
 }
 
 void config_FORM::windowPositionTD_OPT_Click(int index)
 {
-    const int screenTw = twips(WindowSystem::screenSize().height());
-    const int widgetTw = twips(m_owner.height());
-    int topTw;
-    switch (index) {
-    case 0:
-        topTw = 0;
-        break;
-    case 1:
-        topTw = screenTw - widgetTw;
-        break;
-    case 2:
-        topTw = (screenTw - widgetTw) / 2;
-        break;
-    default:
-        return;
-    }
-    m_owner.move(m_owner.x(), px(topTw));
+    emit verticalPlaceRequested(index);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
-class main_FORM;
 class QAction;
 class QCheckBox;
 class QGroupBox;
@@ -13,12 +13,13 @@ class QMenuBar;
 class QPushButton;
 class QRadioButton;
 
-// The settings window. Its controls are the settings themselves.
+// The settings window. Its controls are the settings themselves; what the user asks of the
+// widget goes out as signals.
 class config_FORM : public QWidget
 {
     Q_OBJECT
 public:
-    explicit config_FORM(main_FORM &owner);
+    config_FORM();
 
     // The load reaction, run once right after creation.
     void Form_Load();
@@ -61,6 +62,22 @@ public:
     QAction *viewHelp = nullptr;
     QAction *exit_Menu = nullptr;
 
+signals:
+    // The close box: the settings are to be saved, then the sampling time typed is to apply.
+    void saveRequested();
+    void samplingTimeChosen(const QString &text);
+    // The built-in face asked for: the skin is to be forgotten and the settings saved.
+    void defaultFaceRequested();
+    void skinChooserRequested();
+    void topMostToggled();
+    // The widget to the edge or the centre given by a radio button's index.
+    void horizontalPlaceRequested(int index);
+    void verticalPlaceRequested(int index);
+    // Entries of the tray's popup menu (Configure opens this window).
+    void pomuConfigureChosen();
+    void helpRequested();
+    void exitChosen();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -68,6 +85,4 @@ protected:
 private:
     void layoutControls();
     void buildMenu();
-
-    main_FORM &m_owner;
 };

@@ -1,6 +1,7 @@
 #include "skins/SkinFolderList.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 QStringList SkinFolderList::list(const QString &skinFolder)
 {
@@ -13,4 +14,25 @@ QStringList SkinFolderList::list(const QString &skinFolder)
             names.append(name);
     }
     return names;
+}
+
+QStringList SkinFolderList::list(const QStringList &skinFolders)
+{
+    QStringList names;
+    for (const QString &folder : skinFolders) {
+        for (const QString &name : list(folder)) {
+            if (!names.contains(name))
+                names.append(name);
+        }
+    }
+    return names;
+}
+
+QString SkinFolderList::folderOf(const QStringList &skinFolders, const QString &name)
+{
+    for (const QString &folder : skinFolders) {
+        if (!name.isEmpty() && list(folder).contains(name))
+            return folder;
+    }
+    return skinFolders.isEmpty() ? QString() : skinFolders.last();
 }

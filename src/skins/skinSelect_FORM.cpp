@@ -1,7 +1,6 @@
 #include "skins/skinSelect_FORM.h"
 
-#include "app/main_FORM.h"
-#include "platform/Twips.h"
+#include "forms/FormControl.h"
 #include "platform/WindowSystem.h"
 #include "skins/SkinChooserFit.h"
 #include "skins/SkinFolder.h"
@@ -15,26 +14,13 @@
 
 namespace {
 
-constexpr QRect kFacePreviewTw(2040, 720, 2055, 1335);
-
-QLabel *makePicture(QWidget *parent, const char *name, const QRect &placeTw)
-{
-    auto *picture = new QLabel(parent);
-    picture->setObjectName(QString::fromLatin1(name));
-    picture->setGeometry(px(placeTw.x()), px(placeTw.y()), px(placeTw.width()),
-                         px(placeTw.height()));
-    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picture->setAutoFillBackground(true);
-    picture->setBackgroundRole(QPalette::Base);
-    return picture;
-}
+constexpr TwipsRect kFacePreviewTw{2040, 720, 2055, 1335};
 
 } // namespace
 
-skinSelect_FORM::skinSelect_FORM(main_FORM &owner)
+skinSelect_FORM::skinSelect_FORM()
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_owner(owner)
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("skinSelect_FORM"));
     setWindowTitle(QStringLiteral("背景選択"));
@@ -42,30 +28,18 @@ skinSelect_FORM::skinSelect_FORM(main_FORM &owner)
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(px(4095), px(2640));
 
-    struct Heading {
-        const char *caption;
-        int left, top, width, height;
-    };
-    const Heading headings[3] = {{"スキン名：", 0, 40, 765, 180},
-                                 {"残量メータースキン：", 2040, 45, 1575, 180},
-                                 {"スキン名：", 2040, 520, 765, 180}};
-    for (int index = 0; index < 3; ++index) {
-        const Heading &h = headings[index];
-        auto *label = new QLabel(QString::fromUtf8(h.caption), this);
-        label->setObjectName(QStringLiteral("Label1"));
-        label->setProperty("index", index);
-        label->setGeometry(px(h.left), px(h.top), px(h.width), px(h.height));
+    const ControlRow headings[] = {{0, "スキン名：", {0, 40, 765, 180}},
+                                   {1, "残量メータースキン：", {2040, 45, 1575, 180}},
+                                   {2, "スキン名：", {2040, 520, 765, 180}}};
+    placeControlArray(this, "Label1", headings, Label1);
+    for (QLabel *label : Label1)
         label->adjustSize();
-        Label1[index] = label;
-    }
 
-    skinList_LST = new QListWidget(this);
-    skinList_LST->setObjectName(QStringLiteral("skinList_LST"));
-    skinList_LST->setGeometry(0, px(240), px(1935), px(2400));
+    skinList_LST = placeControl<QListWidget>(this, "skinList_LST", {0, 240, 1935, 2400});
     skinList_LST->setSortingEnabled(false);
 
-    bar_PCT = makePicture(this, "bar_PCT", QRect(2040, 240, 2055, 255));
-    facePreview_PCT = makePicture(this, "facePreview_PCT", kFacePreviewTw);
+    bar_PCT = placePicture(this, "bar_PCT", {2040, 240, 2055, 255});
+    facePreview_PCT = placePicture(this, "facePreview_PCT", kFacePreviewTw);
 
     connect(skinList_LST, &QListWidget::itemSelectionChanged, this,
             &skinSelect_FORM::skinList_LST_Click);
@@ -78,11 +52,26 @@ skinSelect_FORM::skinSelect_FORM(main_FORM &owner)
     connect(escape, &QShortcut::activated, this, &QWidget::hide);
 }
 
-void skinSelect_FORM::Form_Load()
+void skinSelect_FORM::setPreviewSource(const QString &skinPath, const QPixmap &builtInBar)
+{
+    setPreviewSource(QStringList{skinPath}, builtInBar);
+}
+
+void skinSelect_FORM::setPreviewSource(const QStringList &skinFolders, const QPixmap &builtInBar)
+{
+    m_skinFolders = skinFolders;
+    m_builtInBar = builtInBar;
+}
+
+void skinSelect_FORM::Form_Load(const QString &skinFolder)
+{
+    Form_Load(QStringList{skinFolder});
+}
+
+void skinSelect_FORM::Form_Load(const QStringList &skinFolders)
 {
     skinList_LST->clear();
-    skinList_LST->addItems(
-        SkinFolderList::list(QDir(m_owner.appFolder()).filePath(QStringLiteral("skin"))));
+    skinList_LST->addItems(SkinFolderList::list(skinFolders));
 }
 
 QString skinSelect_FORM::selectedSkin() const
@@ -98,22 +87,21 @@ void skinSelect_FORM::skinList_LST_Click()
         return;
     // Show what can be read; a name that is no single folder shows nothing.
     const bool inside = SkinFolder::isSingleFolderName(name);
-    const QDir folder(m_owner.skinPath + u'/' + name);
+    const QDir folder(SkinFolderList::folderOf(m_skinFolders, name) + u'/' + name);
 
     QPixmap face;
     if (inside)
         face.load(folder.filePath(QStringLiteral("face.bmp")));
     facePreview_PCT->setPixmap(face);
-    facePreview_PCT->resize(face.isNull()
-                                ? QSize(px(kFacePreviewTw.width()), px(kFacePreviewTw.height()))
-                                : face.size());
+    facePreview_PCT->resize(
+        face.isNull() ? QSize(px(kFacePreviewTw.width), px(kFacePreviewTw.height)) : face.size());
 
     QPixmap bar;
     const QString barFile = folder.filePath(QStringLiteral("progressbar.bmp"));
     if (inside && QFileInfo::exists(barFile))
         bar.load(barFile);
     else if (inside)
-        bar = m_owner.bakBar_PCT->pixmap();
+        bar = m_builtInBar;
     bar_PCT->setPixmap(bar);
 
     fitToPreview();
@@ -137,8 +125,7 @@ void skinSelect_FORM::skinList_LST_DblClick()
     const QString name = selectedSkin();
     if (name.isEmpty())
         return;
-    if (m_owner.SetObjectPosition(name))
-        m_owner.backPicture = name;
+    emit skinChosen(name);
 }
 
 void skinSelect_FORM::showEvent(QShowEvent *event)

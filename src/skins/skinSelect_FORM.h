@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
 
-class main_FORM;
 class QLabel;
 class QListWidget;
 
@@ -11,19 +13,28 @@ class skinSelect_FORM : public QWidget
 {
     Q_OBJECT
 public:
-    explicit skinSelect_FORM(main_FORM &owner);
+    skinSelect_FORM();
 
-    // The creation reaction: lists the skin folders once.
-    void Form_Load();
+    // What a preview reads: the skin folders, and the bar shown for a skin without its own.
+    void setPreviewSource(const QString &skinPath, const QPixmap &builtInBar);
+    // With several folders of skin folders, a skin is read from the first that holds it.
+    void setPreviewSource(const QStringList &skinFolders, const QPixmap &builtInBar);
+    // The creation reaction: lists the skin folders in skinFolder once.
+    void Form_Load(const QString &skinFolder);
+    // The same over several folders, each name once (SkinFolderList).
+    void Form_Load(const QStringList &skinFolders);
     // Previews the selected skin and fits the window to the preview.
     void skinList_LST_Click();
-    // Applies the selected skin; only a skin that was applied becomes the chosen one.
+    // Asks for the selected skin to be applied.
     void skinList_LST_DblClick();
 
     QLabel *Label1[3] = {nullptr, nullptr, nullptr};
     QListWidget *skinList_LST = nullptr;
     QLabel *bar_PCT = nullptr;
     QLabel *facePreview_PCT = nullptr;
+
+signals:
+    void skinChosen(const QString &name);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -32,5 +43,6 @@ private:
     QString selectedSkin() const;
     void fitToPreview();
 
-    main_FORM &m_owner;
+    QStringList m_skinFolders;
+    QPixmap m_builtInBar;
 };

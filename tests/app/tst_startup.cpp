@@ -1,13 +1,16 @@
-#include "FakePowerSource.h"
-#include "ProgramFolderFixture.h"
+#include "WidgetFixture.h"
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/Cp932Codec.h"
+#include "power/PowerTracker.h"
 #include "settings/config_FORM.h"
+#include "skins/skinSelect_FORM.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QtTest>
@@ -18,33 +21,35 @@ class TestStartup : public QObject
 private slots:
     void logShowsTheStartupOrder()
     {
-        FakePowerSource power({1, 1, 85, 1});
-        ProgramFolderFixture folder;
-        folder.write(QStringLiteral("pomu_sstp.txt"),
-                     Cp932Codec::encode(
-                         QStringLiteral("# greeting\r\nOutPowerSourceStart=\\h\\s0*BL*%\\e\r\n")));
-        main_FORM form(power, folder.path());
-        form.endProcess = [] {};
+        WidgetFixture widget({1, 1, 85, 1});
+        widget.dir.write(QStringLiteral("pomu_sstp.txt"),
+                         Cp932Codec::encode(QStringLiteral(
+                             "# greeting\r\nOutPowerSourceStart=\\h\\s0*BL*%\\e\r\n")));
+        main_FORM &form = widget.form;
         QVERIFY(!form.isVisible());
         form.Form_Load();
         QVERIFY(form.isVisible());
 
         const QString log = form.debugForm()->logText();
-        const QRegularExpression expected(QStringLiteral(
-            "^---------------------\r\n開始時刻：\\d\\d:\\d\\d:\\d\\d\r\n---------------------\r\n"
-            ">SSTP message file Load start\\.\r\n"
-            "SSTP message read: OutPowerSourceStart->\\\\h\\\\s085%\\\\e\r\n"
-            ">SSTP message file Load successful\\.\r\n\r\n"
-            "BatteryType:1\r\n$"));
+        const QString folder = QRegularExpression::escape(widget.dir.path());
+        const QRegularExpression expected(
+            QStringLiteral("^---------------------\r\n開始時刻：\\d\\d:\\d\\d:\\d\\d\r\n-----------"
+                           "----------\r\n"
+                           "Layout: program folder\r\n  settings file: %1/tovarin\\.ini\r\n"
+                           "  message table: %1/pomu_sstp\\.txt\r\n  skin folders: %1/skin\r\n")
+                .arg(folder) +
+            QStringLiteral(">SSTP message file Load start\\.\r\n"
+                           "SSTP message read: OutPowerSourceStart->\\\\h\\\\s085%\\\\e\r\n"
+                           ">SSTP message file Load successful\\.\r\n\r\n"
+                           "BatteryType:1\r\n$"));
         QVERIFY2(expected.match(log).hasMatch(), qPrintable(log));
     }
 
     void firstStartState()
     {
-        FakePowerSource power({1, 1, 100, 1});
-        ProgramFolderFixture folder;
-        main_FORM form(power, folder.path());
-        form.endProcess = [] {};
+        WidgetFixture widget;
+        const ProgramFolderFixture &folder = widget.dir;
+        main_FORM &form = widget.form;
         form.Form_Load();
         // The design place, 3885 and 1800 twips.
         QCOMPARE(form.pos(), QPoint(259, 120));
@@ -52,7 +57,7 @@ private slots:
         QCOMPARE(form.batteryCheck_TMR.interval(), 500);
         QVERIFY(form.batteryCheck_TMR.isActive());
         QCOMPARE(form.pomuEngine().talkState, qint16(1));
-        QCOMPARE(form.PowerStatus, 1);
+        QCOMPARE(form.powerTracker().PowerStatus, 1);
         QCOMPARE(form.IniFile, QDir(folder.path()).filePath(QStringLiteral("tovarin.ini")));
         QCOMPARE(form.skinPath, QDir(folder.path()).filePath(QStringLiteral("skin")));
         QVERIFY(form.hasConfigForm());
@@ -62,6 +67,53 @@ private slots:
         QVERIFY(!form.configForm()->headerMenu->menuAction()->isVisible());
         // Nothing is written before the first save.
         QVERIFY(!QFile::exists(form.IniFile));
+    }
+
+    void installedUsesTheUsersFolders()
+    {
+        // An executable's folder without a message table; shipped files in a data folder,
+        // the user's table and a user skin whose name clashes with a shipped one.
+        ProgramFolderFixture root;
+        const QString shipped = QStringLiteral("share/tovarin/");
+        root.write(shipped + QStringLiteral("pomu_sstp.txt"),
+                   "OutPowerSourceStart=shipped\r\nBatteryFew=shipped\r\n");
+        for (const char *name : {"night", "sakura"})
+            QVERIFY(
+                QDir().mkpath(root.file(shipped + QStringLiteral("skin/") + QLatin1String(name))));
+        root.write(QStringLiteral("config/tovarin/pomu_sstp.txt"), "OutPowerSourceStart=mine\r\n");
+        QVERIFY(QDir().mkpath(root.file(QStringLiteral("data/tovarin/skin/night"))));
+        QVERIFY(QDir().mkpath(root.file(QStringLiteral("bin"))));
+        const ProgramLayout layout = ProgramLayout::resolve({root.file(QStringLiteral("bin")),
+                                                             root.file(QStringLiteral("config")),
+                                                             root.file(QStringLiteral("data")),
+                                                             {root.file(QStringLiteral("share"))}});
+        QVERIFY(layout.installed());
+
+        FakePowerSource power({1, 1, 85, 1});
+        main_FORM form(power, layout);
+        form.endProcess = [] {};
+        form.Form_Load();
+
+        QCOMPARE(form.IniFile, root.file(QStringLiteral("config/tovarin/tovarin.ini")));
+        // The user's table is read in place of the shipped one, whole.
+        QCOMPARE(form.messageTable.text(QStringLiteral("OutPowerSourceStart")),
+                 QStringLiteral("mine"));
+        QCOMPARE(form.messageTable.text(QStringLiteral("BatteryFew")), QString());
+        QCOMPARE(form.skinPath, root.file(shipped + QStringLiteral("skin")));
+        QVERIFY(form.debugForm()->logText().contains(layout.description()));
+        QCOMPARE(form.skinSelectForm()->skinList_LST->count(), 2);
+        QCOMPARE(form.skinSelectForm()->skinList_LST->item(0)->text(), QStringLiteral("night"));
+        QCOMPARE(form.skinSelectForm()->skinList_LST->item(1)->text(), QStringLiteral("sakura"));
+
+        // The first save makes the user's configuration folder; nothing goes beside the
+        // executable.
+        QVERIFY(!QFileInfo::exists(root.file(QStringLiteral("config/tovarin/tovarin.ini"))));
+        QDir(root.file(QStringLiteral("config/tovarin"))).removeRecursively();
+        form.Save_INI();
+        QCOMPARE(root.read(QStringLiteral("config/tovarin/tovarin.ini")).count("\r\n"), 14);
+        QCOMPARE(QDir(root.file(QStringLiteral("bin")))
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
     }
 };
 

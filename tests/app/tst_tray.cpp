@@ -13,10 +13,6 @@ namespace {
 struct Widget : WidgetFixture {
     Widget()
     {
-        form.trayIcon.cbSize = 88;
-        form.trayIcon.uID = 1;
-        form.trayIcon.uFlags = 7;
-        form.trayIcon.uCallbackMessage = 512;
         form.trayIcon.hIcon = form.windowIcon();
         form.trayIcon.setTip(QStringLiteral("バッテリー残量：80%"));
     }

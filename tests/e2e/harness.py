@@ -263,16 +263,18 @@ class Session:
         self.env["DISPLAY"] = self.display
         self._xlib.set_root_colour(self.display, 0x3A6EA5)
 
-    def _start_bus(self, kind):
-        socket = os.path.join(self.run_dir, "runtime", kind + "_bus_socket")
+    def start_bus(self, kind, name=None):
+        """A bus of type kind ("system" or "session") named name; returns its address."""
+        name = name or kind
+        socket = os.path.join(self.run_dir, "runtime", name + "_bus_socket")
         if len(socket) > 100:
             raise HarnessError("run folder path too long for a unix socket: " + socket)
-        config = os.path.join(self.run_dir, kind + "-bus.conf")
+        config = os.path.join(self.run_dir, name + "-bus.conf")
         with open(config, "w") as f:
             f.write(_BUS_CONFIG.format(type=kind, socket=socket))
         read_fd, write_fd = os.pipe()
         try:
-            self.spawn("dbus-" + kind, ["dbus-daemon", "--config-file=" + config, "--nofork",
+            self.spawn("dbus-" + name, ["dbus-daemon", "--config-file=" + config, "--nofork",
                                         "--nopidfile", "--print-address=%d" % write_fd],
                        pass_fds=(write_fd,))
             os.close(write_fd)
@@ -284,8 +286,8 @@ class Session:
                 os.close(write_fd)
 
     def _start_buses(self):
-        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._start_bus("system")
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus("session")
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.start_bus("system")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.start_bus("session")
 
     def _start_openbox(self):
         rc = os.path.join(self.run_dir, "openbox-rc.xml")

@@ -95,6 +95,9 @@ class Program:
         self.name = name
         self.process = None
         self.starts = 0
+        # Variables added to the session's for this program (an installed program's XDG
+        # folders).
+        self.env = {}
 
     # ---- the folder ----
     def install(self):
@@ -156,6 +159,7 @@ class Program:
             raise HarnessError("the program is already running")
         self.starts += 1
         env = dict(self.session.env)
+        env.update(self.env)
         env["QT_QPA_PLATFORM"] = "xcb"
         # Started from a folder of its own: the program must find its files by its own path.
         cwd = os.path.dirname(self.folder)

@@ -22,6 +22,10 @@ import expected_failures  # noqa: E402
 import harness  # noqa: E402
 from scenario import Context  # noqa: E402
 
+# What the harness and the scenarios run.
+NEEDED_TOOLS = ("Xvfb", "openbox", "trayer", "dbus-daemon", "gdbus", "xdotool", "xwininfo", "xprop",
+                "xclip", "import")
+
 
 def test_id(test):
     # "test_gestures.Gestures.test_drag" -> "Gestures.test_drag"
@@ -128,6 +132,22 @@ def main(argv=None):
     Context.screenshot_dir = screenshots
     if not os.access(os.path.join(Context.build_dir, "tovarin"), os.X_OK):
         print("no built program in %s" % Context.build_dir)
+        print("0 passed, 1 failed")
+        return 1
+    # A suite that cannot run fails, and says what it lacks (sh tools/test-deps.sh installs it).
+    missing = [tool for tool in NEEDED_TOOLS
+               if not shutil.which(tool, path="/usr/local/bin:/usr/bin:/bin")]
+    try:
+        import dbusmock  # noqa: F401
+    except ImportError:
+        missing.append("python3-dbusmock")
+    if missing:
+        print("cannot run the end-to-end suite: %s not installed (sh tools/test-deps.sh)"
+              % ", ".join(missing))
+        print("0 passed, 1 failed")
+        return 1
+    if not tests:
+        print("no scenario matches %s" % (" ".join(args.patterns) or "test_*.py"))
         print("0 passed, 1 failed")
         return 1
 

@@ -6,6 +6,9 @@ It answers in the ways servers seen in the wild do (`mode`):
   KEEP_OPEN  "SSTP/1.2 200 OK" CR LF CR LF, and the connection is never closed by the server
   UTF8       a reply with "Charset: UTF-8" and a UTF-8 "Script:" echo of the request's script
   SILENT     no reply at all; the connection stays open
+  PIECES     a reply in four writes 50 ms apart, as a Linux SSTP host writes it: the status
+             line, a "Charset:" line, a "Script:" echo, the empty line
+  STATUS_ONLY  the status line alone, never the empty line; the connection stays open
 and `close_listener()` takes the server away altogether (connections are refused), while
 `open_listener()` brings it back on the same port.
 
@@ -18,6 +21,8 @@ import threading
 import time
 
 NORMAL, NUL, KEEP_OPEN, UTF8, SILENT = "normal", "nul", "keep-open", "utf8", "silent"
+PIECES, STATUS_ONLY = "pieces", "status-only"
+PIECE_INTERVAL = 0.05
 
 NORMAL_REPLY = b"SSTP/1.4 200 OK\r\nCharset: Shift_JIS\r\n\r\n"
 KEEP_OPEN_REPLY = b"SSTP/1.2 200 OK\r\n\r\n"
@@ -30,9 +35,12 @@ class Connection:
         self.mode = mode
         self.data = b""
         self.opened = time.monotonic()
+        self.completed = None        # time the request's closing empty line arrived
         self.replied = None          # the bytes sent back, once sent
         self.closed_by_client = False
         self.closed = None           # time the connection ended
+        self.pending = []            # (due time, bytes) still to write, PIECES mode
+        self.write_failed = False    # a write found the connection closed by the client
 
     @property
     def request(self):
@@ -165,7 +173,7 @@ class SstpServer:
                 if self._listener is not None:
                     self._selector.register(self._listener, selectors.EVENT_READ, "listen")
                 listening = self._listener
-            for key, _ in self._selector.select(0.2):
+            for key, _ in self._selector.select(self._next_wait()):
                 if key.data == "wake":
                     self._wake_r.recv(64)
                     self._commands_now()
@@ -217,6 +225,8 @@ class SstpServer:
                 self._finish(conn)
             else:
                 conn.data += chunk
+                if conn.completed is None and conn.request is not None:
+                    conn.completed = time.monotonic()
                 if conn.replied is None and conn.request is not None:
                     self._reply(conn)
             self._lock.notify_all()
@@ -226,7 +236,19 @@ class SstpServer:
         if mode == SILENT:
             conn.replied = b""
             return
-        if mode == KEEP_OPEN:
+        if mode == PIECES:
+            script = script_of(conn.request) or ""
+            pieces = [b"SSTP/1.2 200 OK\r\n", b"Charset: UTF-8\r\n",
+                      b"Script: " + script.encode("utf-8") + b"\r\n", b"\r\n"]
+            now = time.monotonic()
+            conn.pending = [(now + i * PIECE_INTERVAL, p) for i, p in enumerate(pieces)]
+            conn.replied = b""
+            conn.replied_at = now
+            self._write_due(conn, now)
+            return
+        if mode == STATUS_ONLY:
+            reply = b"SSTP/1.2 200 OK\r\n"
+        elif mode == KEEP_OPEN:
             reply = KEEP_OPEN_REPLY
         elif mode == UTF8:
             script = script_of(conn.request) or ""
@@ -243,19 +265,45 @@ class SstpServer:
             pass
         conn.replied_at = time.monotonic()
 
+    def _write_due(self, conn, now):
+        while conn.pending and conn.pending[0][0] <= now and conn.closed is None:
+            _, piece = conn.pending.pop(0)
+            try:
+                conn.sock.sendall(piece)
+                conn.replied += piece
+            except OSError:
+                conn.write_failed = True
+                conn.pending = []
+            conn.replied_at = time.monotonic()
+
+    def _next_wait(self):
+        with self._lock:
+            dues = [c.pending[0][0] for c in self.connections if c.pending]
+        if not dues:
+            return 0.2
+        return min(0.2, max(0.0, min(dues) - time.monotonic()))
+
     def _expire(self):
         # A server that answered ends its side after a while; the client is expected to have
         # closed long before.
         now = time.monotonic()
         with self._lock:
             for conn in self.connections:
-                if (conn.closed is None and conn.replied and conn.mode not in (KEEP_OPEN, SILENT)
+                if conn.pending:
+                    self._write_due(conn, now)
+                    self._lock.notify_all()
+                if (conn.closed is None and conn.replied and not conn.pending
+                        and conn.mode not in (KEEP_OPEN, SILENT, STATUS_ONLY)
                         and now - conn.replied_at > self.linger):
                     self._finish(conn)
 
     def _finish(self, conn):
         if conn.closed is not None:
             return
+        if conn.pending:
+            # Closed by the client before the whole reply was written: the host's write fails.
+            conn.write_failed = True
+            conn.pending = []
         try:
             self._selector.unregister(conn.sock)
         except (KeyError, ValueError):

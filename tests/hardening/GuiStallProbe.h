@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
-// A timer on the GUI thread that ticks every few milliseconds and keeps the longest gap
-// between two ticks: the longest time the thread did not get back to its event loop.
+// A timer on the GUI thread that ticks every few milliseconds: that it ticks shows the thread
+// gets back to its event loop (the GUI answers); the longest gap between two ticks is the
+// longest time it did not. The tests print that gap; bench/run reads it and holds it against
+// its limit, so that a slow machine fails no test.
 class GuiStallProbe
 {
 public:
@@ -14,28 +16,25 @@ public:
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+            ++m_ticks;
+        });
     }
     void start()
     {
         m_longest = 0;
+        m_ticks = 0;
         m_clock.start();
         m_timer.start();
     }
     qint64 longestGapMs() const { return m_longest; }
-
-    // The limit a stall may reach; the sanitizer build runs several times slower and sets
-    // its own through TOVARIN_STALL_LIMIT_MS.
-    static qint64 limitMs()
-    {
-        bool ok = false;
-        const int limit = qEnvironmentVariableIntValue("TOVARIN_STALL_LIMIT_MS", &ok);
-        return ok && limit > 0 ? limit : 100;
-    }
+    // Ticks since start(): none means the GUI thread never came back to its event loop.
+    int ticks() const { return m_ticks; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
+    int m_ticks = 0;
 };

@@ -6,6 +6,7 @@
 #include "log/debug_FORM.h"
 #include "messaging/SstpTestServer.h"
 #include "platform/SystemPowerSource.h"
+#include "power/PowerTracker.h"
 #include "support/ProgramFolderFixture.h"
 #include "support/UPowerMockBus.h"
 
@@ -127,7 +128,7 @@ void tst_PowerFaults::flappingCable()
     QVERIFY(m_bus.setOnBattery(false));
     startProgram();
     QVERIFY(m_source->usesUPower());
-    QCOMPARE(m_form->PowerStatus, 1);
+    QCOMPARE(m_form->powerTracker().PowerStatus, 1);
     const qsizetype logFrom = m_form->debugForm()->logText().size();
     const qsizetype connectionsFrom = m_server->received.size();
 
@@ -146,10 +147,10 @@ void tst_PowerFaults::flappingCable()
 
     // The final state: on mains, the run-time counter stopped.
     QTRY_COMPARE_WITH_TIMEOUT(m_source->readings().acStatus, qint16(1), kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->PowerStatus, 1, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->powerTracker().PowerStatus, 1, kTimeoutMs);
     QTest::qWait(500); // the last exchange
     QCOMPARE(m_form->powerSource_LBL->text(), QStringLiteral("外部電源"));
-    QVERIFY(!m_form->battery_TMR.isEnabled());
+    QVERIFY(!m_form->powerTracker().battery_TMR.isEnabled());
 
     // Changes closer together than the program handles them may merge, so there may be
     // fewer lines than changes, but each line is a change: they alternate, begin with the
@@ -173,6 +174,7 @@ void tst_PowerFaults::flappingCable()
     QCOMPARE(said.last(), QStringLiteral("OUT"));
     qInfo("1000 changes: %lld BatteryType lines, %lld requests sent, longest GUI stall %lld ms",
           qlonglong(types.size()), qlonglong(said.size()), probe.longestGapMs());
+    QVERIFY2(probe.ticks() > 0, "the GUI thread never got back to its event loop");
 }
 
 void tst_PowerFaults::upowerLeavesAndComesBack()
@@ -180,14 +182,14 @@ void tst_PowerFaults::upowerLeavesAndComesBack()
     QVERIFY(m_bus.setupDisplayDevice(kBattery, kDischarging, 30.0, true));
     QVERIFY(m_bus.setOnBattery(true));
     startProgram();
-    QCOMPARE(m_form->PowerStatus, 0);
+    QCOMPARE(m_form->powerTracker().PowerStatus, 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
                               kTimeoutMs);
 
     // Gone: the kernel's folder is read instead.
     m_bus.stopUPower();
     QTRY_VERIFY_WITH_TIMEOUT(!m_source->usesUPower(), kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->PowerStatus, 1, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->powerTracker().PowerStatus, 1, kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_form->batteryLifePercent_LBL->text(), QStringLiteral("57%"),
                               kTimeoutMs);
     QCOMPARE(m_form->powerSource_LBL->text(), QStringLiteral("外部電源"));
@@ -197,11 +199,11 @@ void tst_PowerFaults::upowerLeavesAndComesBack()
     QVERIFY(m_bus.setupDisplayDevice(kBattery, kDischarging, 30.0, true));
     QVERIFY(m_bus.setOnBattery(true));
     QTRY_VERIFY_WITH_TIMEOUT(m_source->usesUPower(), kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->PowerStatus, 0, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->powerTracker().PowerStatus, 0, kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
                               kTimeoutMs);
     QCOMPARE(m_form->powerSource_LBL->text(), QStringLiteral("内部電源"));
-    QVERIFY(m_form->battery_TMR.isEnabled());
+    QVERIFY(m_form->powerTracker().battery_TMR.isEnabled());
     const QList<int> types = batteryTypes(m_form->debugForm()->logText());
     QCOMPARE(types.mid(types.size() - 2), (QList<int>{1, 0}));
 }
@@ -223,7 +225,7 @@ void tst_PowerFaults::batteryComesAndGoes()
         QTRY_COMPARE_WITH_TIMEOUT(m_form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
                                   kTimeoutMs);
     }
-    QCOMPARE(m_form->PowerStatus, 0);
+    QCOMPARE(m_form->powerTracker().PowerStatus, 0);
     QVERIFY(m_source->usesUPower());
 }
 

@@ -245,6 +245,8 @@ void tst_SettingsDurability::sigtermAtAnyMoment()
     ProgramFolderFixture dir;
     const QString program = dir.file(QStringLiteral("tovarin"));
     QVERIFY(QFile::copy(QStringLiteral(TOVARIN_BINARY_DIR "/tovarin"), program));
+    // The message table beside the executable makes the folder a program folder.
+    dir.write(QStringLiteral("pomu_sstp.txt"), QByteArray());
     const QString ini = dir.file(QStringLiteral("tovarin.ini"));
     const QByteArray file = settingsFile(kSenderA, QStringLiteral("500"));
 

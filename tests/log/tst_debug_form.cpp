@@ -1,5 +1,4 @@
-#include "FakePowerSource.h"
-#include "ProgramFolderFixture.h"
+#include "WidgetFixture.h"
 #include "app/main_FORM.h"
 #include "log/LogTextBox.h"
 #include "log/debug_FORM.h"
@@ -87,10 +86,8 @@ private slots:
 
     void closeBoxDestroysTheLog()
     {
-        FakePowerSource power;
-        ProgramFolderFixture folder;
-        main_FORM widget(power, folder.path());
-        widget.endProcess = [] {};
+        WidgetFixture fixture;
+        main_FORM &widget = fixture.form;
         widget.DebugOut(QStringLiteral("first\r\n"));
         QPointer<debug_FORM> log = widget.debugForm();
         widget.showDebugWindow();

@@ -1,25 +1,18 @@
 #pragma once
 
-#include "app/main_FORM.h"
-#include "log/debug_FORM.h"
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
-#include "support/FakePowerSource.h"
-#include "support/ProgramFolderFixture.h"
+#include "support/WidgetFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
 // The widget with its messaging window loaded, as start-up leaves it, pointed at a port.
-struct ProgramUnderTest {
-    FakePowerSource power;
-    ProgramFolderFixture dir;
-    main_FORM form{power, dir.path()};
+struct ProgramUnderTest : WidgetFixture {
     pomuConfig_FORM *window = nullptr;
 
     explicit ProgramUnderTest(quint16 port = 0)
     {
-        form.endProcess = [] {};
         window = form.pomuConfigForm();
         if (port != 0)
             window->pomuPort_TXT->setText(QString::number(port));
@@ -27,7 +20,6 @@ struct ProgramUnderTest {
 
     Pomu_Engine &engine() { return form.pomuEngine(); }
     QString status() const { return window->pomuStatus_LBL->text(); }
-    QString log() { return form.debugForm()->logText(); }
     void say(const QString &script, const QString &option = QString())
     {
         engine().SendScript(script, option);

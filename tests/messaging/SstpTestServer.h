@@ -5,17 +5,24 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
 // An SSTP server on 127.0.0.1 for the tests: it records what each connection sent and, once
 // a request is complete (its closing empty line has come), answers with `reply`, then
-// closes or keeps the connection open. A null reply never answers.
+// closes or keeps the connection open. A null reply never answers. With `pieces`, the
+// answer is those, written one by one `pieceIntervalMs` apart, as a Linux SSTP host writes
+// its reply.
 class SstpTestServer
 {
 public:
     QByteArray reply = "SSTP/1.4 200 OK\r\n\r\n";
     bool closeAfterReply = true;
+    QList<QByteArray> pieces;
+    int pieceIntervalMs = 50;
+    // Pieces that found their connection already closed by the program.
+    int failedWrites = 0;
 
     SstpTestServer()
     {
@@ -53,9 +60,14 @@ private:
         auto answered = std::make_shared<bool>(false);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, index, answered] {
             received[index] += socket->readAll();
-            if (*answered || reply.isNull() || !received[index].contains("\r\n\r\n"))
+            if (*answered || (reply.isNull() && pieces.isEmpty()) ||
+                !received[index].contains("\r\n\r\n"))
                 return;
             *answered = true;
+            if (!pieces.isEmpty()) {
+                writePiece(socket, 0);
+                return;
+            }
             socket->write(reply);
             if (closeAfterReply)
                 socket->disconnectFromHost();
@@ -65,6 +77,23 @@ private:
                 ++closedByPeer;
             socket->deleteLater();
         });
+    }
+
+    void writePiece(QPointer<QTcpSocket> socket, qsizetype piece)
+    {
+        if (piece == pieces.size()) {
+            if (socket && closeAfterReply)
+                socket->disconnectFromHost();
+            return;
+        }
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+            failedWrites += int(pieces.size() - piece);
+            return;
+        }
+        socket->write(pieces.at(piece));
+        socket->flush();
+        QTimer::singleShot(pieceIntervalMs, &m_server,
+                           [this, socket, piece] { writePiece(socket, piece + 1); });
     }
 
     QTcpServer m_server;

@@ -1,10 +1,8 @@
-#include "ProgramUnderTest.h"
+#include "EngineFixture.h"
 #include "SstpTestServer.h"
-#include "platform/CheckBoxValue.h"
 #include "platform/Cp932Codec.h"
 
-#include <QCheckBox>
-#include <QPushButton>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -35,6 +33,10 @@ private slots:
     void request();
     void reply_data();
     void reply();
+    void replyInPieces_data();
+    void replyInPieces();
+    void replyWithoutItsEndIsGivenUp();
+    void replyIsReadUpToItsBound();
     void serverThatNeverAnswers();
     void refusedConnection();
     void onlyTheLatestScriptIsSent();
@@ -46,6 +48,9 @@ private slots:
     void silentWhileTheSwitchIsNotOne_data();
     void silentWhileTheSwitchIsNotOne();
     void editTakesEffectWithTheNextMessage();
+    void statusTextsInOrder();
+    void rearm_data();
+    void rearm();
 };
 
 void tst_PomuEngine::request_data()
@@ -96,18 +101,18 @@ void tst_PomuEngine::request()
     QFETCH(QByteArray, bytes);
 
     SstpTestServer server;
-    ProgramUnderTest program(server.port());
-    program.window->pomuSender_TXT->setText(sender);
-    setCheckValue(program.window->pomuSenderPrint_CHK, showSender ? 1 : 0);
+    EngineFixture program(server.port());
+    program.endpoint.sender = sender;
+    program.endpoint.showSender = showSender;
 
     program.say(script, option);
     QCOMPARE(program.status(), kConnecting);
     QTRY_COMPARE(program.status(), QStringLiteral("SSTP/1.4 200 OK"));
     QCOMPARE(server.received.size(), 1);
     QCOMPARE(server.received.at(0), bytes);
-    QCOMPARE(program.log(), logEntry(bytes));
-    QVERIFY(program.engine().sstpOption.isEmpty());
-    QCOMPARE(program.engine().sstpScript, script);
+    QCOMPARE(program.log, logEntry(bytes));
+    QVERIFY(program.engine.sstpOption.isEmpty());
+    QCOMPARE(program.engine.sstpScript, script);
 }
 
 void tst_PomuEngine::reply_data()
@@ -144,8 +149,8 @@ void tst_PomuEngine::reply()
     SstpTestServer server;
     server.reply = reply;
     server.closeAfterReply = closeAfterReply;
-    ProgramUnderTest program(server.port());
-    program.window->socketReset_BTN->setEnabled(true);
+    EngineFixture program(server.port());
+    program.resetAvailable = true;
 
     program.say(QStringLiteral("\\h\\e"));
     QTRY_COMPARE(program.status(), status);
@@ -155,16 +160,102 @@ void tst_PomuEngine::reply()
     QCOMPARE(server.closedByPeer, closeAfterReply ? 0 : 1);
     QCoreApplication::processEvents();
     QCOMPARE(program.status(), status);
-    QCOMPARE(program.window->pomu_WS->state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(!program.window->socketReset_BTN->isEnabled());
-    QCOMPARE(program.engine().talkState, qint16(1));
+    QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(!program.resetAvailable);
+    QCOMPARE(program.engine.talkState, qint16(1));
+}
+
+void tst_PomuEngine::replyInPieces_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<bool>("closeAfterReply");
+    QTest::addColumn<QString>("status");
+
+    const QList<QByteArray> linuxHost = {"SSTP/1.2 200 OK\r\n", "Charset: UTF-8\r\n",
+                                         "Script: \\h\xe9\x9b\xbb\xe6\xb1\xa0\r\n", "\r\n"};
+    const QString whole = QStringLiteral("SSTP/1.2 200 OK\r\nCharset: UTF-8\r\nScript: \\h電池");
+    QTest::newRow("four pieces 50 ms apart, connection kept open") << linuxHost << false << whole;
+    QTest::newRow("four pieces 50 ms apart, then the server closes") << linuxHost << true << whole;
+    QTest::newRow("the empty line split over two pieces")
+        << QList<QByteArray>{"SSTP/1.4 200 OK\r\n\r", "\n"} << false << "SSTP/1.4 200 OK";
+    QTest::newRow("the status line, then the server closes")
+        << QList<QByteArray>{"SSTP/1.2 200 ", "OK\r\n"} << true << "SSTP/1.2 200 ";
+}
+
+void tst_PomuEngine::replyInPieces()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(bool, closeAfterReply);
+    QFETCH(QString, status);
+
+    SstpTestServer server;
+    server.pieces = pieces;
+    server.closeAfterReply = closeAfterReply;
+    EngineFixture program(server.port());
+    program.resetAvailable = true;
+
+    program.say(QStringLiteral("\\h\\e"));
+    QTRY_COMPARE(server.completeRequests(), 1);
+    QTRY_VERIFY(allClosed(server));
+    QCOMPARE(program.status(), status);
+    // Every piece found the connection open: the program closed after the reply's end.
+    QCOMPARE(server.failedWrites, 0);
+    QCOMPARE(program.statuses.count(status), 1);
+    QVERIFY(!program.resetAvailable);
+    QCOMPARE(program.engine.talkState, qint16(1));
+    QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::UnconnectedState);
+}
+
+void tst_PomuEngine::replyWithoutItsEndIsGivenUp()
+{
+    // The status line, and then nothing: no empty line, and the server keeps the connection.
+    SstpTestServer server;
+    server.pieces = {"SSTP/1.2 200 OK\r\n"};
+    server.closeAfterReply = false;
+    EngineFixture program(server.port());
+    QCOMPARE(program.engine.replyWaitMs, 2000);
+
+    program.say(QStringLiteral("\\h\\e"));
+    QTRY_COMPARE(server.completeRequests(), 1);
+    QTest::qWait(200);
+    // Waiting for the rest: nothing shown yet, the connection open.
+    QCOMPARE(program.status(), kConnecting);
+    QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::ConnectedState);
+
+    QTRY_VERIFY_WITH_TIMEOUT(allClosed(server), 15000);
+    QCOMPARE(server.closedByPeer, 1);
+    QCOMPARE(program.status(), QStringLiteral("SSTP/1.2 200 "));
+    QCOMPARE(program.engine.talkState, qint16(1));
+
+    // The next message goes out as usual.
+    server.pieces.clear();
+    program.say(QStringLiteral("next"));
+    QTRY_COMPARE(program.status(), QStringLiteral("SSTP/1.4 200 OK"));
+}
+
+void tst_PomuEngine::replyIsReadUpToItsBound()
+{
+    // A reply that never ends its header block but runs past the bound ends there, long
+    // before the wait would.
+    SstpTestServer server;
+    server.reply = QByteArray(3 * Pomu_Engine::kMaxReplyBytes, 'A');
+    server.closeAfterReply = false;
+    EngineFixture program(server.port());
+    program.engine.replyWaitMs = 600000;
+
+    program.say(QStringLiteral("\\h\\e"));
+    QTRY_COMPARE(server.completeRequests(), 1);
+    QTRY_VERIFY(allClosed(server));
+    QVERIFY(program.status().startsWith(QStringLiteral("AAAA")));
+    QVERIFY(program.status().size() <= Pomu_Engine::kMaxReplyBytes);
+    QCOMPARE(program.engine.talkState, qint16(1));
 }
 
 void tst_PomuEngine::serverThatNeverAnswers()
 {
     SstpTestServer server;
     server.reply = QByteArray();
-    ProgramUnderTest program(server.port());
+    EngineFixture program(server.port());
 
     program.say(QStringLiteral("first"));
     QTRY_COMPARE(server.completeRequests(), 1);
@@ -176,32 +267,31 @@ void tst_PomuEngine::serverThatNeverAnswers()
     QTRY_COMPARE(server.completeRequests(), 2);
     QVERIFY(server.received.at(1).contains("Script: second\r\n"));
     QCOMPARE(program.status(), kConnecting);
-    QCOMPARE(program.engine().talkState, qint16(1));
-    QCOMPARE(program.log().count(QStringLiteral("SSTPメッセージ：")), 2);
+    QCOMPARE(program.engine.talkState, qint16(1));
+    QCOMPARE(program.log.count(QStringLiteral("SSTPメッセージ：")), 2);
 }
 
 void tst_PomuEngine::refusedConnection()
 {
     SstpTestServer server;
-    ProgramUnderTest program(refusingPort());
+    EngineFixture program(refusingPort());
 
     program.say(QStringLiteral("\\h\\e"));
     QTRY_VERIFY(program.status().startsWith(QStringLiteral("ERR：")));
     QCOMPARE(program.status(), QStringLiteral("ERR：Connection refused"));
-    QCOMPARE(program.engine().talkState, qint16(0));
-    QVERIFY(program.window->socketReset_BTN->isEnabled());
-    QCOMPARE(program.window->pomu_WS->state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(program.log(), QString());
+    QCOMPARE(program.engine.talkState, qint16(0));
+    QVERIFY(program.resetAvailable);
+    QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(program.log, QString());
 
     // Silent until re-armed: the error stays on the status line.
-    program.window->pomuPort_TXT->setText(server.portText());
+    program.endpoint.port = server.portText();
     program.say(QStringLiteral("\\h\\e"));
     QCOMPARE(program.status(), QStringLiteral("ERR：Connection refused"));
-    QCOMPARE(program.window->pomu_WS->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::UnconnectedState);
 
-    program.window->socketReset_BTN->click();
-    QCOMPARE(program.engine().talkState, qint16(1));
-    QVERIFY(!program.window->socketReset_BTN->isEnabled());
+    program.engine.rearm(1);
+    QCOMPARE(program.engine.talkState, qint16(1));
     program.say(QStringLiteral("again"));
     QTRY_COMPARE(program.status(), QStringLiteral("SSTP/1.4 200 OK"));
     QCOMPARE(server.completeRequests(), 1);
@@ -211,7 +301,7 @@ void tst_PomuEngine::refusedConnection()
 void tst_PomuEngine::onlyTheLatestScriptIsSent()
 {
     SstpTestServer server;
-    ProgramUnderTest program(server.port());
+    EngineFixture program(server.port());
 
     program.say(QStringLiteral("one"));
     program.say(QStringLiteral("two"));
@@ -220,7 +310,7 @@ void tst_PomuEngine::onlyTheLatestScriptIsSent()
     QCOMPARE(server.allReceived(),
              QByteArray("SEND SSTP/1.2\r\nCharset: Shift_JIS\r\nSender: Tovarin\r\n"
                         "Script: two\r\n\r\n"));
-    QCOMPARE(program.log().count(QStringLiteral("SSTPメッセージ：")), 1);
+    QCOMPARE(program.log.count(QStringLiteral("SSTPメッセージ：")), 1);
 }
 
 void tst_PomuEngine::dataLeftOnAnAbandonedConnectionIsNeverShown()
@@ -229,7 +319,7 @@ void tst_PomuEngine::dataLeftOnAnAbandonedConnectionIsNeverShown()
     first.reply = QByteArray();
     SstpTestServer second;
     second.reply = QByteArray();
-    ProgramUnderTest program(first.port());
+    EngineFixture program(first.port());
 
     program.say(QStringLiteral("one"));
     QTRY_COMPARE(first.completeRequests(), 1);
@@ -238,7 +328,7 @@ void tst_PomuEngine::dataLeftOnAnAbandonedConnectionIsNeverShown()
     QTcpSocket *late = first.connections.at(0);
     late->write("SSTP/1.4 200 OK\r\n\r\n");
     late->flush();
-    program.window->pomuPort_TXT->setText(second.portText());
+    program.endpoint.port = second.portText();
     program.say(QStringLiteral("two"));
 
     QTRY_COMPARE(second.completeRequests(), 1);
@@ -258,17 +348,17 @@ void tst_PomuEngine::badPort_data()
 void tst_PomuEngine::badPort()
 {
     QFETCH(QString, port);
-    ProgramUnderTest program;
-    program.window->pomuPort_TXT->setText(port);
+    EngineFixture program;
+    program.endpoint.port = port;
 
     program.say(QStringLiteral("\\h\\e"));
     QCOMPARE(
         program.status(),
         QStringLiteral("ERR：The port \"%1\" is not a whole number from 1 to 65535.").arg(port));
-    QCOMPARE(program.engine().talkState, qint16(0));
-    QVERIFY(program.window->socketReset_BTN->isEnabled());
-    QCOMPARE(program.window->pomu_WS->state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(program.log(), QString());
+    QCOMPARE(program.engine.talkState, qint16(0));
+    QVERIFY(program.resetAvailable);
+    QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(program.log, QString());
 }
 
 void tst_PomuEngine::badAddress_data()
@@ -284,16 +374,16 @@ void tst_PomuEngine::badAddress_data()
 void tst_PomuEngine::badAddress()
 {
     QFETCH(QString, address);
-    ProgramUnderTest program(refusingPort());
-    program.window->pomuAddr_TXT->setText(address);
+    EngineFixture program(refusingPort());
+    program.endpoint.host = address;
 
     program.say(QStringLiteral("\\h\\e"));
     QTRY_VERIFY(program.status().startsWith(QStringLiteral("ERR：")));
     QVERIFY(program.status().size() > 4);
-    QCOMPARE(program.engine().talkState, qint16(0));
-    QVERIFY(program.window->socketReset_BTN->isEnabled());
-    QCOMPARE(program.window->pomu_WS->state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(program.log(), QString());
+    QCOMPARE(program.engine.talkState, qint16(0));
+    QVERIFY(program.resetAvailable);
+    QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(program.log, QString());
 }
 
 void tst_PomuEngine::silentWhileTheSwitchIsNotOne_data()
@@ -308,31 +398,66 @@ void tst_PomuEngine::silentWhileTheSwitchIsNotOne()
 {
     QFETCH(int, talkState);
     SstpTestServer server;
-    ProgramUnderTest program(server.port());
-    program.engine().talkState = qint16(talkState);
+    EngineFixture program(server.port());
+    program.engine.talkState = qint16(talkState);
 
     program.say(QStringLiteral("\\h\\e"), QStringLiteral("Entry: a\r\n"));
     QCOMPARE(program.status(), QStringLiteral("Ready."));
-    QCOMPARE(program.window->pomu_WS->state(), QAbstractSocket::UnconnectedState);
-    QVERIFY(program.engine().sstpScript.isEmpty());
-    QVERIFY(program.engine().sstpOption.isEmpty());
-    QCOMPARE(program.log(), QString());
+    QCOMPARE(program.engine.pomu_WS->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(program.engine.sstpScript.isEmpty());
+    QVERIFY(program.engine.sstpOption.isEmpty());
+    QCOMPARE(program.log, QString());
 }
 
 void tst_PomuEngine::editTakesEffectWithTheNextMessage()
 {
     SstpTestServer first;
     SstpTestServer second;
-    ProgramUnderTest program(first.port());
+    EngineFixture program(first.port());
 
     program.say(QStringLiteral("one"));
     QTRY_COMPARE(program.status(), QStringLiteral("SSTP/1.4 200 OK"));
-    program.window->pomuPort_TXT->setText(second.portText());
-    program.window->pomuSender_TXT->setText(QStringLiteral("Other"));
+    program.endpoint.port = second.portText();
+    program.endpoint.sender = QStringLiteral("Other");
     program.say(QStringLiteral("two"));
     QTRY_COMPARE(second.completeRequests(), 1);
     QCOMPARE(first.completeRequests(), 1);
     QVERIFY(second.received.at(0).contains("Sender: Other\r\nScript: two\r\n"));
+}
+
+void tst_PomuEngine::statusTextsInOrder()
+{
+    SstpTestServer server;
+    EngineFixture program(server.port());
+    program.say(QStringLiteral("\\h\\e"));
+    QTRY_COMPARE(program.status(), QStringLiteral("SSTP/1.4 200 OK"));
+    QCOMPARE(program.statuses,
+             (QStringList{"Setup the message.", "Socket closing...", "RemoteHost setup...",
+                          "RemotePort setup...", kConnecting, "SSTP/1.4 200 OK"}));
+    QCOMPARE(program.engine.statusText(), QStringLiteral("SSTP/1.4 200 OK"));
+}
+
+void tst_PomuEngine::rearm_data()
+{
+    QTest::addColumn<int>("talkState");
+    QTest::addColumn<int>("useSwitch");
+    QTest::addColumn<int>("after");
+    QTest::newRow("off, switch on") << 0 << 1 << 1;
+    QTest::newRow("off, switch off") << 0 << 0 << 0;
+    QTest::newRow("off, switch greyed") << 0 << 2 << 0;
+    QTest::newRow("on stays on") << 1 << 0 << 1;
+    QTest::newRow("other value kept") << 2 << 1 << 2;
+}
+
+void tst_PomuEngine::rearm()
+{
+    QFETCH(int, talkState);
+    QFETCH(int, useSwitch);
+    QFETCH(int, after);
+    EngineFixture program;
+    program.engine.talkState = qint16(talkState);
+    program.engine.rearm(qint16(useSwitch));
+    QCOMPARE(int(program.engine.talkState), after);
 }
 
 QTEST_MAIN(tst_PomuEngine)

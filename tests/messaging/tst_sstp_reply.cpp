@@ -8,6 +8,8 @@ class tst_SstpReply : public QObject
 private slots:
     void statusText_data();
     void statusText();
+    void headerBlockComplete_data();
+    void headerBlockComplete();
 };
 
 void tst_SstpReply::statusText_data()
@@ -72,6 +74,30 @@ void tst_SstpReply::statusText()
     QFETCH(QByteArray, reply);
     QFETCH(QString, status);
     QCOMPARE(SstpReply::statusText(reply), status);
+}
+
+void tst_SstpReply::headerBlockComplete_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("nothing yet") << QByteArray() << false;
+    QTest::newRow("the status line alone") << QByteArray("SSTP/1.2 200 OK\r\n") << false;
+    QTest::newRow("part of the status line") << QByteArray("SSTP/1.2 200 ") << false;
+    QTest::newRow("headers without the empty line")
+        << QByteArray("SSTP/1.2 200 OK\r\nCharset: UTF-8\r\nScript: \\h\r\n") << false;
+    QTest::newRow("the empty line begun") << QByteArray("SSTP/1.2 200 OK\r\n\r") << false;
+    QTest::newRow("ended by the empty line")
+        << QByteArray("SSTP/1.2 200 OK\r\nCharset: UTF-8\r\nScript: \\h\r\n\r\n") << true;
+    QTest::newRow("line ends of LF alone") << QByteArray("SSTP/1.2 200 OK\n\n") << true;
+    QTest::newRow("data after the empty line")
+        << QByteArray("SSTP/1.2 200 OK\r\n\r\n\0", 20) << true;
+}
+
+void tst_SstpReply::headerBlockComplete()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, complete);
+    QCOMPARE(SstpReply::headerBlockComplete(reply), complete);
 }
 
 QTEST_APPLESS_MAIN(tst_SstpReply)

@@ -1,5 +1,6 @@
-#include "PowerFormFixture.h"
+#include "PowerTrackerFixture.h"
 #include "settings/config_FORM.h"
+#include "support/WidgetFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -99,7 +100,8 @@ void tst_level_display::toolTipMessage()
     QFETCH(int, barWidth);
     QFETCH(QString, tip);
 
-    PowerFormFixture f({qint16(ac), 1, qint16(percent), 1});
+    WidgetFixture f({qint16(ac), 1, qint16(percent), 1});
+    f.useKeyedMessages();
     main_FORM &form = f.form;
     QCOMPARE(form.barBase_PCT->width(), 137);
     if (frameWidth >= 0)
@@ -125,7 +127,8 @@ void tst_level_display::toolTipMessage()
 
 void tst_level_display::toolTipMessageFollowsChanges()
 {
-    PowerFormFixture f({0, 1, 255, 1});
+    WidgetFixture f({0, 1, 255, 1});
+    f.useKeyedMessages();
     main_FORM &form = f.form;
     form.ToolTipMessage();
     QCOMPARE(form.bar_PCT->width(), 137);
@@ -146,20 +149,19 @@ void tst_level_display::toolTipMessageFollowsChanges()
 
 void tst_level_display::fallingTicksAnnounceEachThresholdOnce()
 {
-    PowerFormFixture f({0, 1, 100, 1});
-    main_FORM &form = f.form;
+    PowerTrackerFixture f({0, 1, 100, 1});
+    PowerTracker &form = f.tracker;
     form.PowerStatus = 0;
 
     QStringList spoken;
     QStringList captions;
     for (int percent = 100; percent >= 0; --percent) {
         f.power.setSilently({0, 1, qint16(percent), 1});
-        form.batteryCheck_TMR_Timer();
+        form.BatteryRemainder(-1);
         const QString key = f.spoken();
         if (!key.isEmpty())
             spoken << QStringLiteral("%1 %2").arg(percent).arg(key);
-        captions << form.batteryStatus_LBL->text();
-        QCOMPARE(form.batteryLifePercent_LBL->text(), QStringLiteral("%1%").arg(percent));
+        captions << f.statusCaption;
     }
     QCOMPARE(spoken, QStringList({"100 BatteryFull", "50 BatteryMedium", "10 BatteryFew",
                                   "2 BatteryEmpty"}));
@@ -173,24 +175,26 @@ void tst_level_display::fallingTicksAnnounceEachThresholdOnce()
     QCOMPARE(captions.at(97), kLower);
     QCOMPARE(captions.at(98), kDone);
     QCOMPARE(captions.at(100), kDone);
-    QCOMPARE(form.batteryStatus_LBL->width(), form.batteryStatus_LBL->sizeHint().width());
 }
 
 void tst_level_display::thresholdsAreReadAtEveryTick()
 {
-    PowerFormFixture f({0, 1, 45, 1});
+    WidgetFixture f({0, 1, 45, 1});
+    f.useKeyedMessages();
     main_FORM &form = f.form;
-    form.PowerStatus = 0;
+    form.powerTracker().PowerStatus = 0;
     config_FORM *config = form.configForm();
 
     form.batteryCheck_TMR_Timer();
     QCOMPARE(form.batteryStatus_LBL->text(), kMedium);
+    QCOMPARE(form.batteryStatus_LBL->width(), form.batteryStatus_LBL->sizeHint().width());
+    QCOMPARE(form.batteryLifePercent_LBL->text(), QStringLiteral("45%"));
     QCOMPARE(f.spoken(), QString());
 
     config->batteryMedium_TXT->setText(QStringLiteral("45"));
     form.batteryCheck_TMR_Timer();
     QCOMPARE(f.spoken(), QStringLiteral("BatteryMedium"));
-    QCOMPARE(form.beforeBLP, qint16(45));
+    QCOMPARE(form.powerTracker().beforeBLP, qint16(45));
 
     // A Medium that is no number leaves its band out: 44 falls to Full.
     config->batteryMedium_TXT->setText(QString());
@@ -206,50 +210,54 @@ void tst_level_display::thresholdsAreReadAtEveryTick()
 
 void tst_level_display::startUpCallIsSilentFirstTickAnnounces()
 {
-    PowerFormFixture f({0, 1, 50, 1});
-    main_FORM &form = f.form;
-    form.PowerStatus = 999;
+    PowerTrackerFixture f({0, 1, 50, 1});
+    PowerTracker &form = f.tracker;
+    form.PowerStatus = LevelBands::kNoStatusRecorded;
 
     form.BatteryRemainder(0);
-    QCOMPARE(form.batteryStatus_LBL->text(), kMedium);
+    QCOMPARE(f.statusCaption, kMedium);
     QCOMPARE(f.spoken(), QString());
     QCOMPARE(form.beforeBLP, qint16(0));
 
     form.PowerStatus = 0;
-    form.batteryCheck_TMR_Timer();
+    form.BatteryRemainder(-1);
     QCOMPARE(f.spoken(), QStringLiteral("BatteryMedium"));
     QCOMPARE(form.beforeBLP, qint16(50));
 }
 
 void tst_level_display::captionKeptWhilePercentIsLastAnnounced()
 {
-    PowerFormFixture f({1, 9, 0, 1});
-    main_FORM &form = f.form;
+    PowerTrackerFixture f({1, 9, 0, 1});
+    PowerTracker &form = f.tracker;
     form.PowerStatus = 1;
-    form.batteryStatus_LBL->setText(QStringLiteral("充電中"));
+    f.statusCaption = QStringLiteral("充電中");
 
     // Percent 0 with beforeBLP still 0: nothing changes.
-    form.batteryCheck_TMR_Timer();
-    QCOMPARE(form.batteryStatus_LBL->text(), QStringLiteral("充電中"));
+    form.BatteryRemainder(-1);
+    QCOMPARE(f.statusCaption, QStringLiteral("充電中"));
 
     f.power.setSilently({1, 9, 10, 1});
-    form.batteryCheck_TMR_Timer();
+    form.BatteryRemainder(-1);
     QCOMPARE(f.spoken(), QStringLiteral("BatteryFew"));
-    form.batteryStatus_LBL->setText(QStringLiteral("充電中"));
-    form.batteryCheck_TMR_Timer();
-    QCOMPARE(form.batteryStatus_LBL->text(), QStringLiteral("充電中"));
+    f.statusCaption = QStringLiteral("充電中");
+    // The thresholds are not even read.
+    const int reads = f.thresholdReads;
+    form.BatteryRemainder(-1);
+    QCOMPARE(f.statusCaption, QStringLiteral("充電中"));
     QCOMPARE(f.spoken(), QString());
+    QCOMPARE(f.thresholdReads, reads);
 
     f.power.setSilently({1, 9, 11, 1});
-    form.batteryCheck_TMR_Timer();
-    QCOMPARE(form.batteryStatus_LBL->text(), kMedium);
+    form.BatteryRemainder(-1);
+    QCOMPARE(f.statusCaption, kMedium);
 }
 
 void tst_level_display::unchangedTickRepaintsNothing()
 {
-    PowerFormFixture f({0, 1, 73, 1});
+    WidgetFixture f({0, 1, 73, 1});
+    f.useKeyedMessages();
     main_FORM &form = f.form;
-    form.PowerStatus = 0;
+    form.powerTracker().PowerStatus = 0;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.batteryCheck_TMR_Timer();

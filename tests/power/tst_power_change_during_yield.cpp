@@ -1,6 +1,6 @@
 // A move to battery lets pending events run before it is announced. When one of them is a
 // newer change of the power source, that change's announcement is the one that stands.
-#include "PowerFormFixture.h"
+#include "PowerTrackerFixture.h"
 
 #include <QtTest>
 
@@ -19,8 +19,9 @@ void tst_PowerChangeDuringYield::newerChangeWins_data()
     QTest::addColumn<int>("powerStatus");
     QTest::addColumn<bool>("counting");
     QTest::newRow("back on mains") << QList<qint16>{1} << "OutPowerSource" << 1 << false;
+    // Each change is announced once, in order; the move that yielded adds nothing.
     QTest::newRow("back on mains and off again")
-        << QList<qint16>{1, 0} << "InPowerSource" << 0 << true;
+        << QList<qint16>{1, 0} << "OutPowerSource, InPowerSource" << 0 << true;
     // Nothing to announce for an unknown source, and the move to battery is out of date.
     QTest::newRow("unknown") << QList<qint16>{255} << "" << 255 << true;
 }
@@ -32,18 +33,18 @@ void tst_PowerChangeDuringYield::newerChangeWins()
     QFETCH(int, powerStatus);
     QFETCH(bool, counting);
 
-    PowerFormFixture f({1, 1, 100, 1});
-    f.form.PowerStatus = 1;
+    PowerTrackerFixture f({1, 1, 100, 1});
+    f.tracker.PowerStatus = 1;
     // Found by flapping the cable through UPower: the changes arrive while the move to
     // battery yields, and the stale "on battery" text went out after the newer one.
-    QTimer::singleShot(0, &f.form, [&] {
+    QTimer::singleShot(0, &f.tracker, [&] {
         for (qint16 ac : during)
             f.power.setAcStatus(ac);
     });
     f.power.setAcStatus(0);
 
-    QCOMPARE(f.form.PowerStatus, powerStatus);
-    QCOMPARE(f.form.battery_TMR.isEnabled(), counting);
+    QCOMPARE(f.tracker.PowerStatus, powerStatus);
+    QCOMPARE(f.tracker.battery_TMR.isEnabled(), counting);
     QCOMPARE(f.spoken(), spoken);
 }
 

@@ -1,5 +1,7 @@
-#include "PowerFormFixture.h"
-#include "platform/IntervalTimer.h"
+#include "PowerTrackerFixture.h"
+#include "power/IntervalTimer.h"
+#include "power/RunTimeText.h"
+#include "support/WidgetFixture.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -24,6 +26,9 @@ private slots:
     void runTimeTick_data();
     void runTimeTick();
     void runTimeTickYieldsBeforeCounting();
+    void runTimeTickAfterPluggedInDuringTheYield_data();
+    void runTimeTickAfterPluggedInDuringTheYield();
+    void runTimeShownOnTheWidget();
     void batteryStat_data();
     void batteryStat();
     void firstBootMessage_data();
@@ -48,7 +53,7 @@ void tst_power_source::batteryType_data()
 
     // Before the start-up call the counter holds 42 and the label shows it.
     const QString counting = QStringLiteral("00:00:42");
-    const QString none = QStringLiteral("--:--:--");
+    const QString none = RunTimeText::none();
 
     QTest::newRow("forced start-up, internal")
         << 0 << 0 << false << QList<int>{} << QStringList{} << QList<bool>{} << true << 42
@@ -99,16 +104,16 @@ void tst_power_source::batteryType()
     QFETCH(QString, labelAtEnd);
     QFETCH(QStringList, logged);
 
-    PowerFormFixture f({qint16(start), 1, 80, 1});
-    main_FORM &form = f.form;
+    PowerTrackerFixture f({qint16(start), 1, 80, 1});
+    PowerTracker &form = f.tracker;
     form.batteryTime = 42;
-    form.batteryTime_LBL->setText(QStringLiteral("00:00:42"));
+    f.timeText = QStringLiteral("00:00:42");
 
     form.BatteryType(qint16(startTalkFlag), -1);
     QCOMPARE(f.spoken(), QString());
     QCOMPARE(form.PowerStatus, start);
     if (reset)
-        form.PowerStatus = 999;
+        form.PowerStatus = LevelBands::kNoStatusRecorded;
 
     for (int i = 0; i < events.size(); ++i) {
         // The battery status changes too, so that every step raises the event.
@@ -118,29 +123,28 @@ void tst_power_source::batteryType()
     }
     QCOMPARE(form.battery_TMR.isEnabled(), timerAtEnd);
     QCOMPARE(form.batteryTime, countAtEnd);
-    QCOMPARE(form.batteryTime_LBL->text(), labelAtEnd);
+    QCOMPARE(f.timeText, labelAtEnd);
     QCOMPARE(f.batteryTypeLines(), logged);
-    QCOMPARE(f.log().count(QStringLiteral("(SysInfo_PowerStatusChanged)")),
-             qsizetype(events.size()));
+    QCOMPARE(f.log.count(QStringLiteral("(SysInfo_PowerStatusChanged)")), qsizetype(events.size()));
 }
 
 void tst_power_source::powerEventLogLines()
 {
-    PowerFormFixture f({1, 1, 80, 1});
-    main_FORM &form = f.form;
+    PowerTrackerFixture f({1, 1, 80, 1});
+    PowerTracker &form = f.tracker;
     form.BatteryType(0, -1);
-    form.debugForm()->control_BTN_Click(0);
+    f.log.clear();
 
     f.power.set({0, 6, 80, 1});
     const QRegularExpression expected(
         QStringLiteral("^\\d\\d:\\d\\d:\\d\\d \\[電源状態変化\\] \\(SysInfo_PowerStatusChanged\\) "
                        "\\r\\nバッテリーステータス：6\\r\\nBatteryType:0\\r\\n$"));
-    QVERIFY2(expected.match(f.log()).hasMatch(), qPrintable(f.log()));
+    QVERIFY2(expected.match(f.log).hasMatch(), qPrintable(f.log));
 
     // A change that leaves the source alone writes just the two lines.
-    form.debugForm()->control_BTN_Click(0);
+    f.log.clear();
     f.power.set({0, 255, 80, 1});
-    const QString log = f.log();
+    const QString log = f.log;
     QVERIFY2(log.endsWith(QStringLiteral(" [電源状態変化] (SysInfo_PowerStatusChanged) \r\n"
                                          "バッテリーステータス：255\r\n")),
              qPrintable(log));
@@ -149,8 +153,8 @@ void tst_power_source::powerEventLogLines()
 
 void tst_power_source::internalPowerYieldsBeforeAnnouncing()
 {
-    PowerFormFixture f({1, 1, 80, 1});
-    main_FORM &form = f.form;
+    PowerTrackerFixture f({1, 1, 80, 1});
+    PowerTracker &form = f.tracker;
     form.BatteryType(0, -1);
 
     bool ran = false;
@@ -161,7 +165,7 @@ void tst_power_source::internalPowerYieldsBeforeAnnouncing()
         ran = true;
         statusThen = form.PowerStatus;
         timerThen = form.battery_TMR.isEnabled();
-        spokenThen = form.pomuEngine().sstpScript;
+        spokenThen = f.spoken();
     });
     f.power.setAcStatus(0);
 
@@ -174,8 +178,8 @@ void tst_power_source::internalPowerYieldsBeforeAnnouncing()
 
 void tst_power_source::externalPowerDoesNotYield()
 {
-    PowerFormFixture f({0, 1, 80, 1});
-    main_FORM &form = f.form;
+    PowerTrackerFixture f({0, 1, 80, 1});
+    PowerTracker &form = f.tracker;
     form.BatteryType(0, -1);
 
     bool ran = false;
@@ -207,25 +211,87 @@ void tst_power_source::runTimeTick()
     QFETCH(int, before);
     QFETCH(QString, shown);
 
-    PowerFormFixture f({0, 1, 80, 1});
-    main_FORM &form = f.form;
+    PowerTrackerFixture f({0, 1, 80, 1});
+    PowerTracker &form = f.tracker;
     form.batteryTime = before;
     form.battery_TMR_Timer();
     QCOMPARE(form.batteryTime, before + 1);
-    QCOMPARE(form.batteryTime_LBL->text(), shown);
-    QCOMPARE(form.batteryTime_LBL->width(), form.batteryTime_LBL->sizeHint().width());
+    QCOMPARE(f.timeText, shown);
 }
 
 void tst_power_source::runTimeTickYieldsBeforeCounting()
 {
-    PowerFormFixture f({0, 1, 80, 1});
-    main_FORM &form = f.form;
+    PowerTrackerFixture f({0, 1, 80, 1});
+    PowerTracker &form = f.tracker;
     form.batteryTime = 10;
     int seen = -1;
     atNextTurn(&form, [&] { seen = form.batteryTime; });
     form.battery_TMR_Timer();
     QCOMPARE(seen, 10);
     QCOMPARE(form.batteryTime, 11);
+}
+
+void tst_power_source::runTimeTickAfterPluggedInDuringTheYield_data()
+{
+    // The AC statuses the source takes while the tick lets pending events run.
+    QTest::addColumn<QList<qint16>>("during");
+    QTest::addColumn<QString>("spoken");
+    QTest::addColumn<bool>("counting");
+
+    QTest::newRow("plugged in") << QList<qint16>{1} << "OutPowerSource" << false;
+    QTest::newRow("plugged in and out again")
+        << QList<qint16>{1, 0} << "OutPowerSource, InPowerSource" << true;
+}
+
+void tst_power_source::runTimeTickAfterPluggedInDuringTheYield()
+{
+    QFETCH(QList<qint16>, during);
+    QFETCH(QString, spoken);
+    QFETCH(bool, counting);
+
+    PowerTrackerFixture f({1, 1, 80, 1});
+    PowerTracker &tracker = f.tracker;
+    tracker.BatteryType(0, -1);
+    f.power.setAcStatus(0);
+    QCOMPARE(f.spoken(), QStringLiteral("InPowerSource"));
+    tracker.batteryTime = 5;
+    f.timeText = QStringLiteral("00:00:05");
+
+    atNextTurn(&tracker, [&] {
+        for (qint16 ac : during)
+            f.power.setAcStatus(ac);
+    });
+    tracker.battery_TMR_Timer();
+    // The second belonged to the run that ended: the mains show no run time.
+    QCOMPARE(tracker.batteryTime, 0);
+    QCOMPARE(f.timeText, RunTimeText::none());
+    QCOMPARE(tracker.battery_TMR.isEnabled(), counting);
+    QCOMPARE(f.spoken(), spoken);
+
+    // The next run on battery counts from 0.
+    if (!counting)
+        f.power.setAcStatus(0);
+    QVERIFY(tracker.battery_TMR.isEnabled());
+    tracker.battery_TMR_Timer();
+    QCOMPARE(tracker.batteryTime, 1);
+    QCOMPARE(f.timeText, QStringLiteral("00:00:01"));
+}
+
+void tst_power_source::runTimeShownOnTheWidget()
+{
+    WidgetFixture f({0, 1, 80, 1});
+    f.useKeyedMessages();
+    PowerTracker &tracker = f.form.powerTracker();
+    tracker.batteryTime = 64;
+    tracker.battery_TMR_Timer();
+    QCOMPARE(f.form.batteryTime_LBL->text(), QStringLiteral("00:01:05"));
+    QCOMPARE(f.form.batteryTime_LBL->width(), f.form.batteryTime_LBL->sizeHint().width());
+
+    // Back on mains the label shows no run time.
+    tracker.BatteryType(0, -1);
+    f.power.setAcStatus(1);
+    QCOMPARE(f.form.batteryTime_LBL->text(), RunTimeText::none());
+    QCOMPARE(f.spoken(), QStringLiteral("OutPowerSource"));
 }
 
 void tst_power_source::batteryStat_data()
@@ -287,15 +353,15 @@ void tst_power_source::batteryStat()
     QFETCH(int, recorded);
     QFETCH(QString, spoken);
 
-    PowerFormFixture f({1, qint16(status), 80, qint16(os)});
-    main_FORM &form = f.form;
+    PowerTrackerFixture f({1, qint16(status), 80, qint16(os)});
+    PowerTracker &form = f.tracker;
     form.BatteryStatMove = qint16(moveBefore);
     form.PowerStatus = recordedBefore;
-    form.batteryStatus_LBL->setText(QStringLiteral("まだまだ！"));
+    f.statusCaption = QStringLiteral("まだまだ！");
 
     form.BatteryStat(qint16(talkFlag), qint16(talked));
     QCOMPARE(int(form.BatteryStatMove), move);
-    QCOMPARE(form.batteryStatus_LBL->text(), caption);
+    QCOMPARE(f.statusCaption, caption);
     QCOMPARE(form.PowerStatus, recorded);
     QCOMPARE(f.spoken(), spoken);
 }
@@ -314,27 +380,30 @@ void tst_power_source::firstBootMessage()
 {
     QFETCH(int, ac);
     QFETCH(QString, key);
-    PowerFormFixture f({qint16(ac), 1, 80, 1});
-    f.form.FirstBootMessage();
+    PowerTrackerFixture f({qint16(ac), 1, 80, 1});
+    f.tracker.FirstBootMessage();
     QCOMPARE(f.spoken(), key);
 }
 
 void tst_power_source::startUpOnBattery()
 {
     // On a threshold at start: the start-up verdict is silent.
-    PowerFormFixture f({0, 2, 50, 1});
+    WidgetFixture f({0, 2, 50, 1});
+    f.useKeyedMessages();
     main_FORM &form = f.form;
     form.Form_Load();
 
+    // Start-up hands over the greeting alone.
     QCOMPARE(f.spoken(), QStringLiteral("InPowerSourceStart"));
-    QCOMPARE(form.PowerStatus, 0);
-    QVERIFY(form.battery_TMR.isEnabled());
-    QCOMPARE(form.batteryTime, 0);
-    QCOMPARE(f.batteryTypeLines(), QStringList{"0"});
+    QCOMPARE(form.powerTracker().PowerStatus, 0);
+    QVERIFY(form.powerTracker().battery_TMR.isEnabled());
+    QCOMPARE(form.powerTracker().batteryTime, 0);
+    QVERIFY(f.log().contains(QStringLiteral("BatteryType:0\r\n")));
+    QCOMPARE(f.log().count(QStringLiteral("BatteryType:")), 1);
     QCOMPARE(form.powerSource_LBL->text(), QStringLiteral("内部電源"));
     QCOMPARE(form.batteryLifePercent_LBL->text(), QStringLiteral("50%"));
     QCOMPARE(form.batteryStatus_LBL->text(), QStringLiteral("減ったね…"));
-    QCOMPARE(form.beforeBLP, qint16(0));
+    QCOMPARE(form.powerTracker().beforeBLP, qint16(0));
     QCOMPARE(form.trayIcon.tip(), QStringLiteral("バッテリー残量：50%"));
 
     // The first tick announces the band the widget started on.

@@ -2,18 +2,109 @@
 
 #include "FakePowerSource.h"
 #include "ProgramFolderFixture.h"
+#include "SpokenScripts.h"
 #include "app/main_FORM.h"
+#include "log/debug_FORM.h"
+#include "power/PowerTracker.h"
+
+#include <QColor>
+#include <QImage>
+#include <QLabel>
+#include <QList>
+#include <QRect>
 
 // The widget over a fake power source and a program folder of the test's own. Ending the
-// program only counts, so that the test goes on after it.
+// program only counts, so that the test goes on after it. Every script the power state hands
+// over is recorded in order.
 struct WidgetFixture {
-    explicit WidgetFixture(PowerReadings readings = {1, 1, 100, 1}) : power(readings)
+    explicit WidgetFixture(PowerReadings readings = {1, 1, 100, 1}, bool withShippedFiles = false)
+        : power(readings), dir(withShippedFiles)
     {
         form.endProcess = [this] { ++ended; };
+        QObject::connect(&form.powerTracker(), &PowerTracker::speak,
+                         [this](const QString &script) { scripts.record(script); });
     }
+
+    // The message table holds "<Key>" under every key, in the widget and in the folder, and
+    // no sampling tick comes but the test's own.
+    void useKeyedMessages()
+    {
+        form.batteryCheck_TMR.setEnabled(false);
+        form.messageTable = SpokenScripts::keyedTable();
+        dir.write(QStringLiteral("pomu_sstp.txt"), SpokenScripts::keyedFile());
+    }
+
+    QString spoken() { return scripts.spoken(); }
+    QString log() { return form.debugForm()->logText(); }
 
     FakePowerSource power;
     ProgramFolderFixture dir;
     main_FORM form{power, dir.path()};
     int ended = 0;
+
+    // ---- Skins ----
+
+    // What start-up sets before a skin can be applied: the skin folder and the built-in bar.
+    void readyForSkins()
+    {
+        form.skinPath = dir.file(QStringLiteral("skin"));
+        form.bakBar_PCT->setPixmap(form.bar_PCT->pixmap());
+    }
+
+    void writePicture(const QString &file, QSize size, QColor color) const
+    {
+        QImage image(size, QImage::Format_RGB888);
+        image.fill(color);
+        dir.write(file, QByteArray());
+        image.save(dir.file(file), "BMP");
+    }
+
+    // A complete skin unless the caller spoils a part of it afterwards.
+    void writeSkin(const QString &name, const QByteArray &position, QSize face = QSize(200, 120),
+                   bool ownBar = false) const
+    {
+        writePicture(QStringLiteral("skin/%1/face.bmp").arg(name), face, Qt::darkCyan);
+        dir.write(QStringLiteral("skin/%1/position.txt").arg(name), position);
+        if (ownBar)
+            writePicture(QStringLiteral("skin/%1/progressbar.bmp").arg(name), QSize(140, 20),
+                         Qt::magenta);
+    }
+
+    // The nine labels a skin's font colour reaches.
+    QList<QLabel *> colouredLabels() const
+    {
+        return {form.powerSourceCAP_LBL, form.powerSource_LBL,        form.batteryStatusCAP_LBL,
+                form.batteryStatus_LBL,  form.batteryTimeCAP_LBL,     form.batteryTime_LBL,
+                form.barPercente0_LBL,   form.batteryLifePercent_LBL, form.barPercente100_LBL};
+    }
+
+    // Everything a skin may change on the widget, to tell whether anything did.
+    struct SkinState {
+        QSize window;
+        QList<QRect> places;
+        qint64 face = 0;
+        qint64 bar = 0;
+        QList<QColor> colors;
+
+        bool operator==(const SkinState &o) const
+        {
+            return window == o.window && places == o.places && face == o.face && bar == o.bar &&
+                   colors == o.colors;
+        }
+    };
+
+    SkinState skinState() const
+    {
+        SkinState s;
+        s.window = form.size();
+        for (QWidget *w : form.base_PCT->findChildren<QWidget *>())
+            s.places.append(w->geometry());
+        s.places.append(form.base_PCT->geometry());
+        s.face = form.base_PCT->pixmap().cacheKey();
+        s.bar = form.bar_PCT->pixmap().cacheKey();
+        for (QLabel *label : colouredLabels())
+            s.colors.append(label->palette().color(label->foregroundRole()));
+        return s;
+    }
+    SpokenScripts scripts;
 };

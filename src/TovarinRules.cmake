@@ -1,0 +1,44 @@
+# The rules: the program's decisions (the power tracker and its parts among them) and the
+# readers of its files and of SSTP replies, with nothing of the widget, the tray, the network
+# or D-Bus. Qt Core only, plus Qt Gui for the
+# QColor value a skin's position file holds. Included by the top CMakeLists.txt and by the fuzz
+# build, so that the fuzzers and the rule tests link exactly this and a widget header in a
+# rule fails to compile. Spelled out file by file: a new file lands in tovarin_core unless it
+# is added here.
+set(TOVARIN_RULES_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(TOVARIN_RULES_FILES
+  app/GestureTable.cpp app/GestureTable.h
+  messaging/MessageTable.cpp messaging/MessageTable.h
+  messaging/MessageTableReader.cpp messaging/MessageTableReader.h
+  messaging/SstpEndpoint.h
+  messaging/SstpReply.cpp messaging/SstpReply.h
+  messaging/SstpRequest.cpp messaging/SstpRequest.h
+  platform/Cp932Codec.cpp platform/Cp932Codec.h
+  platform/PowerMapping.cpp platform/PowerMapping.h
+  platform/PowerReadings.h
+  platform/PowerSource.h
+  platform/ProgramFolder.cpp platform/ProgramFolder.h
+  platform/ProgramLayout.cpp platform/ProgramLayout.h
+  platform/SysfsPowerSource.cpp platform/SysfsPowerSource.h
+  platform/TimerClock.cpp platform/TimerClock.h
+  platform/UnloadSignals.cpp platform/UnloadSignals.h
+  power/ChargeState.cpp power/ChargeState.h
+  power/IntervalTimer.cpp power/IntervalTimer.h
+  power/LevelBands.cpp power/LevelBands.h
+  power/PowerSourceTransition.cpp power/PowerSourceTransition.h
+  power/PowerTracker.cpp power/PowerTracker.h
+  power/RunTimeText.cpp power/RunTimeText.h
+  settings/SettingsFile.cpp settings/SettingsFile.h
+  skins/SkinChooserFit.cpp skins/SkinChooserFit.h
+  skins/SkinFolderList.cpp skins/SkinFolderList.h
+  skins/SkinLayout.cpp skins/SkinLayout.h
+  skins/SkinPositionFile.cpp skins/SkinPositionFile.h)
+list(TRANSFORM TOVARIN_RULES_FILES PREPEND ${TOVARIN_RULES_DIR}/ OUTPUT_VARIABLE TOVARIN_RULES_PATHS)
+
+add_library(tovarin_rules STATIC ${TOVARIN_RULES_PATHS})
+# Its files go with the program's libraries, not into the program folder.
+set_target_properties(tovarin_rules PROPERTIES AUTOMOC ON
+  ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/src
+  AUTOGEN_BUILD_DIR ${CMAKE_BINARY_DIR}/src/tovarin_rules_autogen)
+target_include_directories(tovarin_rules PUBLIC ${TOVARIN_RULES_DIR})
+target_link_libraries(tovarin_rules PUBLIC Qt6::Core Qt6::Gui)

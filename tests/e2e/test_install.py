@@ -1,0 +1,264 @@
+"""The program as a Linux user installs and starts it: the Debian package unpacked into a
+scratch root and run from there, its desktop files checked by the desktop's own tools, and
+the one-widget rule when it is started a second time."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+
+from harness import HarnessError, wait_until
+from program import CHOOSER_TITLE, SETTINGS_TITLE, Program, settings_bytes, settings_lines, \
+    spoken_script
+from scenario import Context, Scenario, px
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CHANGE_SKIN_BUTTON = (px(3240) + px(1215) // 2, px(1680) + px(345) // 2)
+LIST_TOP = px(240)
+LIST_WIDTH = px(1935)
+LIST_BOTTOM = px(240) + px(2400)
+APP_ID = "io.github.tovarin.tovarin"
+
+
+def build_package(out_dir):
+    """cpack in the build tree, as the README says; returns the .deb's path."""
+    config = os.path.join(Context.build_dir, "CPackConfig.cmake")
+    if not os.path.exists(config):
+        raise HarnessError("no CPackConfig.cmake in %s (configure the build first)"
+                           % Context.build_dir)
+    os.makedirs(out_dir, exist_ok=True)
+    result = subprocess.run(["cpack", "-G", "DEB", "--config", config, "-B", out_dir],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    if result.returncode != 0:
+        raise HarnessError("cpack failed:\n" + result.stdout.decode(errors="replace"))
+    debs = [f for f in os.listdir(out_dir) if re.fullmatch(r"tovarin_[\w.~+-]+_amd64\.deb", f)]
+    if len(debs) != 1:
+        raise HarnessError("cpack made %r in %s" % (os.listdir(out_dir), out_dir))
+    return os.path.join(out_dir, debs[0])
+
+
+def run(argv):
+    result = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    return result.returncode, result.stdout.decode(errors="replace")
+
+
+class InstalledProgram(Program):
+    """The packaged program unpacked into root, with the user's folders of its own."""
+
+    def __init__(self, session, root, home, name):
+        super().__init__(session, Context.build_dir, os.path.join(root, "usr", "bin"), name)
+        self.config_home = os.path.join(home, "config")
+        self.data_home = os.path.join(home, "data")
+        self.env = {"XDG_CONFIG_HOME": self.config_home, "XDG_DATA_HOME": self.data_home,
+                    "XDG_DATA_DIRS": os.path.join(root, "usr", "share")}
+
+    @property
+    def settings_path(self):
+        return os.path.join(self.config_home, "tovarin", "tovarin.ini")
+
+    def write_settings(self, lines):
+        os.makedirs(os.path.dirname(self.settings_path), exist_ok=True)
+        super().write_settings(lines)
+
+    def write_message_table(self):
+        saved, self.folder = self.folder, os.path.join(self.config_home, "tovarin")
+        os.makedirs(self.folder, exist_ok=True)
+        try:
+            super().write_message_table()
+        finally:
+            self.folder = saved
+
+
+class ProgramFolderInstall(Scenario):
+    def test_program_folder_install_stays_a_program_folder(self):
+        # A plain install lays out a program folder, as before; none of the package's files.
+        folder = os.path.join(self.folder, "plain")
+        rc, out = run(["cmake", "--install", Context.build_dir, "--prefix", folder])
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(sorted(os.listdir(folder)), ["pomu_sstp.txt", "skin", "tovarin"])
+        self.assertEqual(sorted(os.listdir(os.path.join(folder, "skin"))), ["night", "sakura"])
+
+
+class Package(Scenario):
+    def setUp(self):
+        super().setUp()
+        self.deb = build_package(os.path.join(self.folder, "package"))
+        self.root = os.path.join(self.folder, "root")
+        subprocess.run(["dpkg-deb", "-x", self.deb, self.root], check=True)
+        self.share = os.path.join(self.root, "usr", "share")
+
+    def test_package_contents_and_checks(self):
+        rc, out = run(["dpkg-deb", "-f", self.deb, "Package", "Depends"])
+        self.assertEqual(rc, 0, out)
+        self.assertIn("Package: tovarin", out)
+        depends = re.search(r"^Depends: (.*)$", out, re.M).group(1)
+        for package in ("fonts-ipafont-gothic", "libqt6widgets6", "libqt6network6", "libc6"):
+            self.assertIn(package, depends)
+        for path in ("usr/bin/tovarin", "usr/share/tovarin/pomu_sstp.txt",
+                     "usr/share/tovarin/skin/night/face.bmp",
+                     "usr/share/tovarin/skin/sakura/position.txt",
+                     "usr/share/tovarin/autostart/tovarin.desktop",
+                     "usr/share/applications/tovarin.desktop",
+                     "usr/share/icons/hicolor/scalable/apps/tovarin.svg",
+                     "usr/share/metainfo/%s.metainfo.xml" % APP_ID,
+                     "usr/share/doc/tovarin/copyright"):
+            self.assertTrue(os.path.exists(os.path.join(self.root, path)), path)
+        for size in (16, 22, 24, 32, 48, 64, 128, 256):
+            self.assertTrue(os.path.exists(os.path.join(
+                self.share, "icons", "hicolor", "%dx%d" % (size, size), "apps", "tovarin.png")))
+        # The shipped files keep their bytes.
+        for name in ("pomu_sstp.txt", "skin/night/position.txt", "skin/sakura/face.bmp"):
+            with open(os.path.join(SOURCE_DIR, "resources", "program", name), "rb") as a, \
+                    open(os.path.join(self.share, "tovarin", name), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
+
+        for entry in ("applications/tovarin.desktop", "tovarin/autostart/tovarin.desktop"):
+            rc, out = run(["desktop-file-validate", os.path.join(self.share, entry)])
+            self.assertEqual((rc, out), (0, ""), entry)
+        rc, out = run(["appstreamcli", "validate", "--no-net",
+                       os.path.join(self.share, "metainfo", APP_ID + ".metainfo.xml")])
+        self.assertEqual(rc, 0, out)
+        rc, out = run(["lintian", "--no-tag-display-limit", self.deb])
+        self.assertEqual(rc, 0, out)
+        self.assertFalse(re.search(r"^E: ", out, re.M), out)
+
+    def test_runs_installed_with_the_users_files(self):
+        home = os.path.join(self.folder, "user")
+        self.program = InstalledProgram(self.session, self.root, home, self.short_name)
+        shipped_skins = os.path.join(self.share, "tovarin", "skin")
+        user_skins = os.path.join(self.program.data_home, "tovarin", "skin")
+        # Two skins of the user's: "mine" (the night picture) and "night" (the sakura picture),
+        # whose name clashes with a shipped skin.
+        shutil.copytree(os.path.join(shipped_skins, "night"), os.path.join(user_skins, "mine"))
+        shutil.copytree(os.path.join(shipped_skins, "sakura"), os.path.join(user_skins, "night"))
+        night_face = os.path.join(shipped_skins, "night", "face.bmp")
+        sakura_face = os.path.join(shipped_skins, "sakura", "face.bmp")
+
+        # A first start: no folder of the user's yet; the end saves, making the folder.
+        self.assertFalse(os.path.exists(self.program.config_home))
+        self.start_program()
+        self.shot("first-start")
+        self.assertEqual(self.end_with_shift_click(), 0)
+        saved = self.program.read_settings()
+        self.assertIsNotNone(saved, "no settings in %s" % self.program.settings_path)
+        self.assertEqual(len(saved.split(b"\r\n")), 15, saved)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.root, "usr", "bin"))), ["tovarin"],
+                         "nothing is written beside the executable")
+
+        # The user's settings (the test server's port) and message table are read.
+        self.program.write_settings(settings_lines(self.server.port))
+        self.program.write_message_table()
+        self.start_program()
+        self.expect_greeting()
+        log = self.read_log()
+        self.assertIn("Layout: installed", log)
+        self.assertIn(self.program.settings_path, log)
+        self.assertIn(os.path.join(self.program.config_home, "tovarin", "pomu_sstp.txt"), log)
+        self.assertIn(user_skins, log)
+        self.assertIn(shipped_skins, log)
+
+        # The chooser lists the user's skins, then the shipped ones that no skin of the user's
+        # hides: mine, night (the user's), sakura.
+        self.click_widget(button=3, modifiers=("alt",))
+        settings = self.wait_window(SETTINGS_TITLE)
+        self.click_in(settings, *CHANGE_SKIN_BUTTON)
+        chooser = self.wait_window(CHOOSER_TITLE)
+        rows = self.list_rows(chooser)
+        self.shot("chooser")
+
+        def choose(row, face):
+            self.double_click_in(chooser, LIST_WIDTH - 12, rows[row])
+            wait_until(lambda: self.face_mismatch(face) is None, 5,
+                       what="the widget to take the face of list entry %d" % row)
+
+        choose(0, night_face)      # the user's "mine"
+        choose(1, sakura_face)     # the user's "night" wins over the shipped one
+        choose(0, night_face)
+        choose(2, sakura_face)     # the shipped "sakura"
+        self.shot("chosen")
+        self.assertEqual(self.program.terminate(), 0)
+        self.assertEqual(self.program.read_settings(),
+                         settings_bytes(settings_lines(self.server.port, BackPicture="sakura")))
+
+    def list_rows(self, chooser):
+        """The centres of the chooser's first three list entries, from the height of the
+        highlight a click on the first one gives."""
+        x = LIST_WIDTH - 12
+        self.click_in(chooser, x, LIST_TOP + 8)
+        g = self.desktop.geometry(chooser)
+
+        def band():
+            image = self.desktop.grab().crop(g.x, g.y, g.width, g.height)
+            # The list's own background, low in the list where no entry is.
+            background = image.pixel(x, LIST_BOTTOM - 8)
+            marked = [y for y in range(LIST_TOP + 2, LIST_BOTTOM - 8)
+                      if image.pixel(x, y) != background]
+            return marked and (marked[0], marked[-1])
+
+        top, bottom = wait_until(band, 5, what="the first list entry to be highlighted")
+        height = bottom - top + 1
+        self.assertGreater(height, 8, "a list entry %d pixels high" % height)
+        return [top + height * i + height // 2 for i in range(3)]
+
+
+class OneWidget(Scenario):
+    def second_start(self):
+        """Starts the program again beside the running one; returns its exit status."""
+        env = dict(self.session.env)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        second = self.session.spawn(self.short_name + "-second", [self.program.executable],
+                                    env=env)
+        status = second.wait(15)
+        second.stop()
+        self.session.forget(second)
+        return status
+
+    def stacking(self):
+        out = self.session.output(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", out)]
+
+    def test_second_start_brings_the_running_widget_into_view(self):
+        self.write_settings()
+        self.start_program()
+        first_pid = self.program.pid
+        self.desktop.wait_tray_icon(first_pid)
+
+        # Hidden in the tray: a second start shows it again, and ends.
+        self.click_widget()
+        wait_until(lambda: not self.widget_shown(), 5, what="the widget to hide")
+        self.assertEqual(self.second_start(), 0)
+        wait_until(self.widget_shown, 5, what="the widget to come back")
+        self.shot("shown")
+        self.assertTrue(self.program.running())
+        self.assertEqual(len(self.desktop.tray_icons()), 1, "one tray icon")
+
+        # Covered by another window: a second start raises it above.
+        g = self.widget_geometry()
+        cover = self.session.spawn(self.short_name + "-cover", [
+            "xmessage", "-name", "cover", "-geometry", "%dx%d+%d+%d" % (
+                g.width + 40, g.height + 40, g.x - 20, g.y - 20), "covering the widget"])
+        self.addCleanup(cover.stop)
+        cover_window = wait_until(lambda: self.desktop.search(class_name="^Xmessage$"), 10,
+                                  what="the covering window")[0]
+        wait_until(lambda: cover_window in self.stacking() and
+                   self.stacking().index(cover_window) > self.stacking().index(self.widget), 5,
+                   what="the covering window above the widget")
+        self.shot("covered")
+        self.assertEqual(self.second_start(), 0)
+        wait_until(lambda: self.stacking().index(self.widget) >
+                   self.stacking().index(cover_window), 5, what="the widget raised")
+        self.shot("raised")
+        self.assertEqual(self.program.pid, first_pid)
+        self.assertTrue(self.program.running())
+
+    def test_start_after_a_kill_runs(self):
+        self.write_settings()
+        self.start_program()
+        self.expect_greeting()
+        self.program.process.signal(signal.SIGKILL)
+        self.program.wait_exit(10)
+        # The killed one's lock is left behind, and taken over.
+        self.start_program()
+        self.expect_request(1, spoken_script("InPowerSourceStart", self.start_percentage))
+        self.assertTrue(self.program.running())

@@ -1,0 +1,11 @@
+#!/bin/sh
+# What the test suite and the benchmarks add to tools/deps.sh on Debian 12.
+set -e
+. "$(dirname "$0")/install-missing.sh"
+install_missing \
+  clang-format \
+  xvfb openbox trayer xdotool x11-utils xclip imagemagick \
+  dbus dbus-x11 python3-dbusmock python3-gi libglib2.0-bin util-linux \
+  clang-14 libclang-rt-14-dev \
+  cbatticon valgrind \
+  lintian desktop-file-utils appstream
