@@ -40,6 +40,9 @@ public:
     // The load handler: the start-up sequence, then the widget is shown.
     void Form_Load();
     void batteryCheck_TMR_Timer();
+    // Something a sampling tick reads was changed by another routine: the next boundary of
+    // the sampling period runs a tick. Writes made by the tick itself do not count.
+    void markSamplingInput();
     // Asks for the unload request, which runs the shutdown steps.
     void exitProgram();
     // Shutdown steps: tray icon removed, settings saved, process ended.
@@ -169,6 +172,7 @@ private:
     QPointer<debug_FORM> m_debug;
     QPointer<skinSelect_FORM> m_skinSelect;
     bool m_unloading = false;
+    bool m_sampling = false;
     // True while start-up has not read the settings file yet: the controls then hold only
     // design values, and an unload must not save them over the user's settings.
     bool m_settingsUnread = false;

@@ -64,6 +64,8 @@ void ManualTimerClock::advanceTo(qint64 time)
         m_now = std::max(m_now, next->m_due);
         ++m_rings;
         next->fire();
+        if (afterRing)
+            afterRing();
     }
     m_now = std::max(m_now, time);
 }

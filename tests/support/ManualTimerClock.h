@@ -23,6 +23,8 @@ public:
     int armedAlarms() const;
     // How many times an alarm has rung: the wake-ups a real timer would have caused.
     int rings() const { return m_rings; }
+    // Called after each alarm has rung and its handler returned.
+    std::function<void()> afterRing;
 
 private:
     class ManualAlarm;
