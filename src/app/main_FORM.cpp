@@ -67,8 +67,9 @@ main_FORM::main_FORM(PowerSource &power, const ProgramLayout &layout, QWidget *p
         DisplayUpdate::setText(batteryStatus_LBL, caption);
         markSamplingInput();
     });
-    connect(m_power, &PowerTracker::batteryTimeShown, this,
-            [this](const QString &text) { DisplayUpdate::setText(batteryTime_LBL, text); });
+    connect(m_power, &PowerTracker::batteryTimeShown, this, [this](const QString &text) {
+        DisplayUpdate::setText(batteryTime_LBL, text, &m_runTimeFit);
+    });
     connect(m_power, &PowerTracker::speak, m_engine,
             [this](const QString &script) { m_engine->SendScript(script, QString()); });
     connect(m_power, &PowerTracker::logEntry, this, &main_FORM::DebugOut);
@@ -131,6 +132,8 @@ void main_FORM::layoutControls()
         base_PCT, "batteryStatus_LBL", {1170, 360, 540, 180}, QStringLiteral("未調査")));
     batteryTime_LBL = autoSized(placeControl<QLabel>(base_PCT, "batteryTime_LBL",
                                                      {1170, 600, 600, 180}, RunTimeText::none()));
+    // Its texts are never rich text: no check for markup each second.
+    batteryTime_LBL->setTextFormat(Qt::PlainText);
 
     // The scale's right end sits on the frame's right edge, whatever width the font gives it.
     barPercente100_LBL->move(barBase_PCT->geometry().right() + 1 - barPercente100_LBL->width(),

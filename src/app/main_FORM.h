@@ -4,6 +4,7 @@
 #include "messaging/MessageTable.h"
 #include "platform/ProgramLayout.h"
 #include "power/IntervalTimer.h"
+#include "power/LabelFit.h"
 #include "power/LevelBands.h"
 
 #include <QPointer>
@@ -173,6 +174,8 @@ private:
     QPointer<skinSelect_FORM> m_skinSelect;
     bool m_unloading = false;
     bool m_sampling = false;
+    // The counter's size, fitted without laying its text out again each second.
+    LabelFit m_runTimeFit;
     // True while start-up has not read the settings file yet: the controls then hold only
     // design values, and an unload must not save them over the user's settings.
     bool m_settingsUnread = false;
