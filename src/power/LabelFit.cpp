@@ -1,6 +1,6 @@
 #include "power/LabelFit.h"
 
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 
 namespace {
@@ -23,8 +23,9 @@ QString LabelFit::pattern(const QString &text)
 
 bool LabelFit::digitsAreTabular(const QFont &font)
 {
-    const QFontMetrics metrics(font);
-    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    // Fractional advances: rounded ones would differ for a pair even without kerning.
+    const QFontMetricsF metrics(font);
+    const qreal digit = metrics.horizontalAdvance(QLatin1Char('0'));
     QString all = kOthers;
     for (char c = '0'; c <= '9'; ++c) {
         if (metrics.horizontalAdvance(QLatin1Char(c)) != digit)
@@ -34,8 +35,8 @@ bool LabelFit::digitsAreTabular(const QFont &font)
     for (const QChar a : std::as_const(all)) {
         for (const QChar b : std::as_const(all)) {
             const QString pair = QString(a) + b;
-            if (metrics.horizontalAdvance(pair) !=
-                metrics.horizontalAdvance(a) + metrics.horizontalAdvance(b))
+            if (!qFuzzyCompare(metrics.horizontalAdvance(pair),
+                               metrics.horizontalAdvance(a) + metrics.horizontalAdvance(b)))
                 return false;
         }
     }
