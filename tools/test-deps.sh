@@ -8,4 +8,5 @@ install_missing \
   dbus dbus-x11 python3-dbusmock python3-gi libglib2.0-bin util-linux \
   clang-14 libclang-rt-14-dev \
   cbatticon valgrind \
-  lintian desktop-file-utils appstream
+  lintian desktop-file-utils appstream \
+  sway xwayland weston wtype grim waybar libwayland-dev libwayland-bin

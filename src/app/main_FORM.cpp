@@ -5,7 +5,9 @@
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/PowerSource.h"
+#include "platform/SwayPlacement.h"
 #include "platform/WindowSystem.h"
+#include "platform/X11Placement.h"
 #include "power/DisplayUpdate.h"
 #include "power/PowerTracker.h"
 #include "power/RunTimeText.h"
@@ -205,6 +207,7 @@ void main_FORM::Form_Load()
     m_power->FirstBootMessage();
 
     batteryCheck_TMR.markChanged();
+    X11Placement::placeUnmapped(this, pos());
     show();
 }
 
@@ -307,6 +310,8 @@ void main_FORM::showEvent(QShowEvent *event)
     // The window manager forgets the state when the window is withdrawn: give it again at
     // every show.
     WindowSystem::setSkipTaskbar(this);
+    // Likewise sway forgets the place and centres the window.
+    SwayPlacement::place(this, pos());
 }
 
 config_FORM *main_FORM::configForm()
@@ -369,6 +374,7 @@ skinSelect_FORM *main_FORM::skinSelectForm()
     if (!m_skinSelect) {
         m_skinSelect = new skinSelect_FORM();
         m_skinSelect->setPreviewSource(skinFolders(), bakBar_PCT->pixmap());
+        connect(m_skinSelect, &skinSelect_FORM::logEntry, this, &main_FORM::DebugOut);
         // Only a skin that was applied becomes the chosen one.
         connect(m_skinSelect, &skinSelect_FORM::skinChosen, this, [this](const QString &name) {
             if (SetObjectPosition(name))

@@ -4,30 +4,23 @@
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/PowerSource.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 
 void main_FORM::Load_PomuSSTP()
 {
     DebugOut(MessageTableReader::startLine());
     const QString path = m_layout.messageTableFile();
-    QFile file(path);
-    QByteArray bytes;
-    bool readable = file.open(QIODevice::ReadOnly);
-    if (readable) {
-        bytes = file.readAll();
-        readable = file.error() == QFileDevice::NoError;
-    }
-    if (!readable) {
+    const RegularFile::Reading file = RegularFile::read(path, MessageTableReader::kMaxFileBytes);
+    if (!file.ok()) {
         // Start-up goes on with every text empty.
         messageTable = MessageTable();
-        DebugOut(MessageTableReader::failedLine(path, file.errorString()));
+        DebugOut(MessageTableReader::failedLine(path, file.problem));
         return;
     }
-    file.close();
     const MessageFileReading reading =
-        MessageTableReader::read(bytes, [this] { return int(SysInfo.BatteryLifePercent()); });
+        MessageTableReader::read(file.bytes, [this] { return int(SysInfo.BatteryLifePercent()); });
     for (const QString &entry : reading.log)
         DebugOut(entry);
     messageTable = reading.table;

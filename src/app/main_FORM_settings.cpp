@@ -2,12 +2,12 @@
 #include "forms/CheckBoxValue.h"
 #include "forms/Twips.h"
 #include "messaging/pomuConfig_FORM.h"
+#include "platform/RegularFile.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSaveFile>
@@ -104,13 +104,19 @@ static_assert(inKeyOrder(), "a line's key is its row");
 
 void main_FORM::Load_INI()
 {
-    QFile file(IniFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFile::Reading file = RegularFile::read(IniFile, SettingsFile::kMaxFileBytes);
+    if (!file.ok()) {
+        // No file at all is the first start, which is not worth a word.
+        if (file.status != RegularFile::Missing)
+            DebugOut(QStringLiteral("Load_INI: %1 not read (%2); the settings keep their design "
+                                    "values\r\n")
+                         .arg(IniFile, file.problem));
         return;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
 
-    const SettingsFile::Reading reading = SettingsFile::read(bytes);
+    const SettingsFile::Reading reading = SettingsFile::read(file.bytes);
+    for (const QString &note : reading.notes)
+        DebugOut(QStringLiteral("Load_INI: %1: %2\r\n").arg(IniFile, note));
     // Each line takes effect at once, in file order.
     for (const SettingsFile::Entry &entry : reading.entries)
         kBindings[entry.key].load(*this, entry);
@@ -127,6 +133,13 @@ void main_FORM::Save_INI()
     for (const Binding &binding : kBindings)
         binding.save(*this, values);
     const QByteArray bytes = SettingsFile::compose(values);
+
+    // The save follows a symbolic link, and renames its file over the link's target: a
+    // device or a FIFO there is never replaced.
+    if (const QString refused = RegularFile::replaceProblem(IniFile); !refused.isEmpty()) {
+        DebugOut(QStringLiteral("Save_INI: %1 not written (%2)\r\n").arg(IniFile, refused));
+        return;
+    }
 
     // Written beside the old file and renamed over it: a crash, a kill or a full disk in the
     // middle of a save leaves the previous settings whole.

@@ -1,6 +1,7 @@
 #include "messaging/MessageTableReader.h"
 
 #include "platform/Cp932Codec.h"
+#include "platform/TextLines.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -41,15 +42,19 @@ QString MessageTableReader::expand(const QString &raw, const PercentReading &per
     return built;
 }
 
-MessageFileReading MessageTableReader::read(const QByteArray &bytes, const PercentReading &percent)
+MessageFileReading MessageTableReader::read(const QByteArray &file, const PercentReading &percent)
 {
     MessageFileReading reading;
+    QByteArray bytes = file;
+    // An editor's mark, which would otherwise become part of the first key.
+    if (TextLines::skipUtf8ByteOrderMark(bytes))
+        reading.log << QStringLiteral("SSTP message file: a UTF-8 byte-order mark at the start "
+                                      "was skipped") +
+                           kCrLf;
     // Lead and trail bytes of code page 932 never take the values of CR or LF, so the text
-    // can be split after decoding.
-    const QStringList lines = Cp932Codec::decode(bytes).split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        while (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    // can be split after decoding. Line ends are read as the settings file reads them.
+    const QStringList lines = TextLines::split(Cp932Codec::decode(bytes));
+    for (const QString &line : lines) {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));

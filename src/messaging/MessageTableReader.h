@@ -31,6 +31,11 @@ public:
     // digits are never scanned again.
     static QString expand(const QString &raw, const PercentReading &percent);
 
-    // The file's bytes, in code page 932, with CR LF or LF line ends.
+    // Far above any real table (a few KB, lines of a few hundred bytes), and small enough
+    // that the longest script it can hold is sent and logged without a noticeable stall.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+    // The file's bytes, in code page 932, with CR LF, LF or CR line ends; a leading UTF-8
+    // byte-order mark is skipped and logged.
     static MessageFileReading read(const QByteArray &bytes, const PercentReading &percent);
 };

@@ -1,12 +1,17 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/RegularFile.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <cstdio>
 
 namespace {
 const QByteArray kShow = QByteArrayLiteral("show\n");
@@ -61,6 +66,13 @@ QString InstanceLock::userRuntimeFolder()
 
 bool InstanceLock::acquire()
 {
+    // A lock is a regular file. Anything else of its name is no one's lock, and reading it
+    // to find its owner would wait for ever on a FIFO or never end on a device: it goes.
+    if (const QString notALock = RegularFile::replaceProblem(m_lockPath); !notALock.isEmpty()) {
+        std::fprintf(stderr, "Tovarin: %s is no lock (%s); removed\n", qPrintable(m_lockPath),
+                     qPrintable(notALock));
+        QFile::remove(m_lockPath);
+    }
     if (!m_lock.tryLock(0))
         return false;
     // The socket of a killed process is left behind; the lock says it is no one's now.

@@ -1,19 +1,44 @@
 #include "platform/SystemPowerSource.h"
 
 #include "platform/SysfsPowerSource.h"
+#include "platform/SystemBusProbe.h"
 #include "platform/UPowerPowerSource.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
 
 SystemPowerSource::SystemPowerSource(const QDBusConnection &bus, const QString &sysfsRoot,
                                      int startTimeoutMs, QObject *parent)
-    : PowerSource(parent), m_upower(std::make_unique<UPowerPowerSource>(bus)),
-      m_sysfs(std::make_unique<SysfsPowerSource>(sysfsRoot))
+    : PowerSource(parent), m_sysfs(std::make_unique<SysfsPowerSource>(sysfsRoot))
 {
+    connect(m_sysfs.get(), &PowerSource::PowerStatusChanged, this, &SystemPowerSource::update);
+    attach(bus);
     m_upower->readAllWaiting(startTimeoutMs);
-    connect(m_upower.get(), &UPowerPowerSource::availableChanged, this,
-            &SystemPowerSource::chooseBackend);
-    connect(m_upower.get(), &PowerSource::PowerStatusChanged, this, &SystemPowerSource::update);
+    chooseBackend();
+}
+
+SystemPowerSource::SystemPowerSource(std::unique_ptr<SystemBusProbe> probe,
+                                     const QString &sysfsRoot, QObject *parent)
+    : PowerSource(parent), m_sysfs(std::make_unique<SysfsPowerSource>(sysfsRoot)),
+      m_probe(std::move(probe))
+{
     connect(m_sysfs.get(), &PowerSource::PowerStatusChanged, this, &SystemPowerSource::update);
     chooseBackend();
+
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kBusRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &SystemPowerSource::probeAgain);
+    connect(m_probe.get(), &SystemBusProbe::answered, this, [this] {
+        // It answers now, so connecting does not hang; the process's own system bus
+        // connection is made here for the first time.
+        m_probe.release()->deleteLater();
+        attach(QDBusConnection::systemBus());
+        m_upower->readAll();
+        chooseBackend();
+    });
+    connect(m_probe.get(), &SystemBusProbe::absent, &m_retry, qOverload<>(&QTimer::start));
+    m_probe->watch();
 }
 
 SystemPowerSource::~SystemPowerSource() = default;
@@ -23,9 +48,24 @@ void SystemPowerSource::setSamplingInterval(int intervalMs)
     m_sysfs->setSamplingInterval(intervalMs);
 }
 
+void SystemPowerSource::attach(const QDBusConnection &bus)
+{
+    m_upower = std::make_unique<UPowerPowerSource>(bus);
+    connect(m_upower.get(), &UPowerPowerSource::availableChanged, this,
+            &SystemPowerSource::chooseBackend);
+    connect(m_upower.get(), &PowerSource::PowerStatusChanged, this, &SystemPowerSource::update);
+}
+
+void SystemPowerSource::probeAgain()
+{
+    // The daemon went away, or took no more connections: look again.
+    m_probe->open(SystemBusProbe::systemBusAddress());
+    m_probe->watch();
+}
+
 bool SystemPowerSource::usesUPower() const
 {
-    return m_upower->isAvailable();
+    return m_upower && m_upower->isAvailable();
 }
 
 void SystemPowerSource::chooseBackend()
@@ -47,8 +87,18 @@ void SystemPowerSource::update()
     emit PowerStatusChanged();
 }
 
-std::unique_ptr<PowerSource> createSystemPowerSource()
+std::unique_ptr<PowerSource> createSystemPowerSource(const QString &sysfsRoot)
 {
-    return std::make_unique<SystemPowerSource>(QDBusConnection::systemBus(),
-                                               QStringLiteral("/sys/class/power_supply"));
+    const QDeadlineTimer deadline(SystemPowerSource::kStartTimeoutMs);
+    auto probe = std::make_unique<SystemBusProbe>();
+    SystemBusProbe::Answer answer = probe->open(SystemBusProbe::systemBusAddress());
+    if (answer == SystemBusProbe::Silent)
+        answer = probe->wait(int(deadline.remainingTime()));
+    if (answer == SystemBusProbe::Silent) {
+        qWarning("The system bus takes connections but does not answer; reading the kernel's "
+                 "power supplies until it does");
+        return std::make_unique<SystemPowerSource>(std::move(probe), sysfsRoot);
+    }
+    return std::make_unique<SystemPowerSource>(QDBusConnection::systemBus(), sysfsRoot,
+                                               int(std::max<qint64>(1, deadline.remainingTime())));
 }

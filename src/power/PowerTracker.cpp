@@ -47,6 +47,10 @@ void PowerTracker::BatteryType(qint16 pomuTalkFlag, qint16 ForciblyFlag)
         // what it was, and would replace the newer one.
         if (m_recordings != recording)
             return;
+        // A change noted meanwhile is handled next, with the newest reading: the move to
+        // battery is announced only if that reading still says battery.
+        if (m_changedMeanwhile && SysInfo.ACStatus() != ac)
+            return;
         break;
     case PowerSourceTransition::Reset:
         battery_TMR.setEnabled(false);
@@ -123,9 +127,21 @@ void PowerTracker::battery_TMR_Timer()
 
 void PowerTracker::SysInfo_PowerStatusChanged()
 {
-    emit logEntry(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) +
-                  QStringLiteral(" [電源状態変化] (SysInfo_PowerStatusChanged) \r\n"));
-    emit logEntry(QStringLiteral("バッテリーステータス：") +
-                  QString::number(SysInfo.BatteryStatus()) + QStringLiteral("\r\n"));
-    BatteryType(-1, 0);
+    // A change that comes while this handler lets pending events run is noted, and handled
+    // once the handler is done, with the readings as they are then: the handlers never nest,
+    // however fast the changes come.
+    if (m_handling) {
+        m_changedMeanwhile = true;
+        return;
+    }
+    m_handling = true;
+    do {
+        m_changedMeanwhile = false;
+        emit logEntry(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) +
+                      QStringLiteral(" [電源状態変化] (SysInfo_PowerStatusChanged) \r\n"));
+        emit logEntry(QStringLiteral("バッテリーステータス：") +
+                      QString::number(SysInfo.BatteryStatus()) + QStringLiteral("\r\n"));
+        BatteryType(-1, 0);
+    } while (m_changedMeanwhile);
+    m_handling = false;
 }

@@ -65,4 +65,8 @@ private:
     // Counts the AC statuses recorded, so that a move to battery knows whether a newer one
     // was recorded while it let pending events run.
     quint64 m_recordings = 0;
+    // True while the power status handler runs; a change meanwhile only sets
+    // m_changedMeanwhile.
+    bool m_handling = false;
+    bool m_changedMeanwhile = false;
 };

@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "platform/Cp932Codec.h"
+#include "platform/TextLines.h"
 
 #include <QStringList>
 
@@ -49,28 +50,6 @@ double roundHalfEven(double value)
     return std::nearbyint(value);
 }
 
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = ++i;
-            continue;
-        }
-        ++i;
-    }
-    if (start < size)
-        lines.append(text.mid(start));
-    return lines;
-}
-
 } // namespace
 
 QString SettingsFile::keyName(Key key)
@@ -81,6 +60,12 @@ QString SettingsFile::keyName(Key key)
 SettingsFile::Kind SettingsFile::kind(Key key)
 {
     return kFields[key].kind;
+}
+
+bool SettingsFile::isTextBox(Key key)
+{
+    // The skin's name is held in a variable, not in a box.
+    return key == SamplingTime || (kind(key) == Kind::Text && key != BackPicture);
 }
 
 std::optional<SettingsFile::Key> SettingsFile::keyFromName(const QString &name)
@@ -157,10 +142,14 @@ QByteArray SettingsFile::compose(const Values &v)
     return Cp932Codec::encode(text);
 }
 
-SettingsFile::Reading SettingsFile::read(const QByteArray &bytes)
+SettingsFile::Reading SettingsFile::read(const QByteArray &file)
 {
     Reading reading;
-    const QStringList lines = splitLines(Cp932Codec::decode(bytes));
+    QByteArray bytes = file;
+    // An editor's mark, which would otherwise become part of the first key.
+    if (TextLines::skipUtf8ByteOrderMark(bytes))
+        reading.notes << QStringLiteral("a UTF-8 byte-order mark at the start was skipped");
+    const QStringList lines = TextLines::split(Cp932Codec::decode(bytes));
     for (int n = 0; n < lines.size(); ++n) {
         const QString &line = lines.at(n);
         const auto stop = [&] { reading.stoppedAtLine = n + 1; };
@@ -180,6 +169,14 @@ SettingsFile::Reading SettingsFile::read(const QByteArray &bytes)
         // The value is the rest of the line, "=" included, so that every text the windows
         // hold reads back as it was written.
         Entry entry{*key, line.mid(eq + 1)};
+        if (isTextBox(*key) && entry.text.size() > kTextBoxMaxLength)
+            reading.notes << QStringLiteral("the %1 value on line %2 has %3 characters; its text "
+                                            "box keeps the first %4, and the next save writes "
+                                            "those")
+                                 .arg(keyName(*key))
+                                 .arg(n + 1)
+                                 .arg(entry.text.size())
+                                 .arg(kTextBoxMaxLength);
         switch (kind(*key)) {
         case Kind::Position:
             if (const auto twips = parsePosition(entry.text)) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,6 +30,12 @@ public:
         PomuTalk,
     };
     static constexpr int kKeyCount = PomuTalk + 1;
+
+    // The most a text box holds; a longer value is cut when it is applied.
+    static constexpr int kTextBoxMaxLength = 32767;
+    // Far above the largest file a save writes (eight full text boxes of two-byte
+    // characters, about 512 KiB); a larger file is no settings file and is not read.
+    static constexpr qint64 kMaxFileBytes = 1 << 20;
 
     // How a key's value reads: a window position in twips, the sampling interval in ms, a
     // check box's value, or a text taken as it is.
@@ -68,10 +75,15 @@ public:
         QList<Entry> entries;
         // Where the reading stopped (1-based line number), 0 when it read to the end.
         int stoppedAtLine = 0;
+        // What the log is told about the file besides: a byte-order mark skipped, a value
+        // longer than its text box holds.
+        QStringList notes;
     };
 
     static QString keyName(Key key);
     static Kind kind(Key key);
+    // True for the keys whose value goes into a text box.
+    static bool isTextBox(Key key);
     static std::optional<Key> keyFromName(const QString &name);
 
     static QByteArray compose(const Values &values);

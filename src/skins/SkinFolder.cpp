@@ -1,8 +1,8 @@
 #include "skins/SkinFolder.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 bool SkinFolder::isSingleFolderName(const QString &name)
 {
@@ -19,29 +19,46 @@ SkinFolder::Contents SkinFolder::read(const QString &skinPath, const QString &na
     }
     const QDir folder(skinPath + u'/' + name);
 
-    if (!skin.face.load(folder.filePath(QStringLiteral("face.bmp")))) {
-        skin.problem = QStringLiteral("face.bmp is missing or unreadable");
+    QString problem = loadPicture(folder.filePath(QStringLiteral("face.bmp")), skin.face);
+    if (!problem.isEmpty()) {
+        skin.problem = QStringLiteral("face.bmp: ") + problem;
         return skin;
     }
 
-    QFile position(folder.filePath(QStringLiteral("position.txt")));
-    if (!position.open(QIODevice::ReadOnly)) {
-        skin.problem = QStringLiteral("position.txt is missing or unreadable");
+    const RegularFile::Reading position =
+        RegularFile::read(folder.filePath(QStringLiteral("position.txt")), kMaxPositionBytes);
+    if (!position.ok()) {
+        skin.problem = QStringLiteral("position.txt: ") + position.problem;
         return skin;
     }
-    const QByteArray bytes = position.readAll();
-    position.close();
-    skin.position = SkinPositionFile::read(bytes);
+    skin.position = SkinPositionFile::read(position.bytes);
     if (!skin.position.complete) {
         skin.problem = skin.position.problem;
         return skin;
     }
 
     const QString barFile = folder.filePath(QStringLiteral("progressbar.bmp"));
-    if (QFileInfo::exists(barFile) && !skin.bar.load(barFile)) {
-        skin.problem = QStringLiteral("progressbar.bmp is unreadable");
+    bool noBar = false;
+    problem = loadPicture(barFile, skin.bar, &noBar);
+    if (!problem.isEmpty() && !noBar) {
+        skin.problem = QStringLiteral("progressbar.bmp: ") + problem;
         return skin;
     }
     skin.complete = true;
     return skin;
+}
+
+QString SkinFolder::loadPicture(const QString &path, QPixmap &picture, bool *missing)
+{
+    picture = QPixmap();
+    // Read through the bound first: a picture loaded by its path would wait for ever on a
+    // FIFO and read a device to its end.
+    const RegularFile::Reading file = RegularFile::read(path, kMaxPictureBytes);
+    if (missing)
+        *missing = file.status == RegularFile::Missing;
+    if (!file.ok())
+        return file.problem;
+    if (!picture.loadFromData(file.bytes))
+        return QStringLiteral("not a picture that can be read");
+    return QString();
 }

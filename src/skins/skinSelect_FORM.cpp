@@ -7,7 +7,6 @@
 #include "skins/SkinFolderList.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QShortcut>
@@ -90,21 +89,37 @@ void skinSelect_FORM::skinList_LST_Click()
     const QDir folder(SkinFolderList::folderOf(m_skinFolders, name) + u'/' + name);
 
     QPixmap face;
-    if (inside)
-        face.load(folder.filePath(QStringLiteral("face.bmp")));
+    bool noFace = false;
+    if (inside) {
+        const QString problem =
+            SkinFolder::loadPicture(folder.filePath(QStringLiteral("face.bmp")), face, &noFace);
+        if (!noFace)
+            logRefused(name, QStringLiteral("face.bmp"), problem);
+    }
     facePreview_PCT->setPixmap(face);
     facePreview_PCT->resize(
         face.isNull() ? QSize(px(kFacePreviewTw.width), px(kFacePreviewTw.height)) : face.size());
 
     QPixmap bar;
-    const QString barFile = folder.filePath(QStringLiteral("progressbar.bmp"));
-    if (inside && QFileInfo::exists(barFile))
-        bar.load(barFile);
-    else if (inside)
-        bar = m_builtInBar;
+    bool noBar = false;
+    if (inside) {
+        const QString problem = SkinFolder::loadPicture(
+            folder.filePath(QStringLiteral("progressbar.bmp")), bar, &noBar);
+        if (noBar)
+            bar = m_builtInBar;
+        else
+            logRefused(name, QStringLiteral("progressbar.bmp"), problem);
+    }
     bar_PCT->setPixmap(bar);
 
     fitToPreview();
+}
+
+void skinSelect_FORM::logRefused(const QString &skin, const QString &file, const QString &problem)
+{
+    if (!problem.isEmpty())
+        emit logEntry(QStringLiteral("skinSelect_FORM: %1 of skin \"%2\" not shown: %3\r\n")
+                          .arg(file, skin, problem));
 }
 
 void skinSelect_FORM::fitToPreview()

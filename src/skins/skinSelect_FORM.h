@@ -35,6 +35,8 @@ public:
 
 signals:
     void skinChosen(const QString &name);
+    // One entry for the log.
+    void logEntry(const QString &entry);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -42,6 +44,8 @@ protected:
 private:
     QString selectedSkin() const;
     void fitToPreview();
+    // A picture that is there but cannot be shown is logged; a missing one is not.
+    void logRefused(const QString &skin, const QString &file, const QString &problem);
 
     QStringList m_skinFolders;
     QPixmap m_builtInBar;

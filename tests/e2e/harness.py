@@ -62,6 +62,10 @@ def _read_line_from_fd(fd, timeout, what):
     return data.decode().strip()
 
 
+# Children started through Process and not yet waited for: nothing else may reap them.
+started_children = set()
+
+
 class Process:
     """A child process with its output in a log file, stopped and reaped by PID."""
 
@@ -74,6 +78,7 @@ class Process:
             argv, env=env, stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT,
             pass_fds=pass_fds, cwd=cwd, start_new_session=True)
         self.pid = self.popen.pid
+        started_children.add(self.pid)
 
     def running(self):
         return self.popen.poll() is None
@@ -101,6 +106,7 @@ class Process:
                 except ProcessLookupError:
                     pass
                 self.popen.wait()
+        started_children.discard(self.pid)
         self._log.close()
         return self.popen.returncode
 
@@ -266,7 +272,7 @@ class Session:
     def start_bus(self, kind, name=None):
         """A bus of type kind ("system" or "session") named name; returns its address."""
         name = name or kind
-        socket = os.path.join(self.run_dir, "runtime", name + "_bus_socket")
+        socket = os.path.join(self.socket_dir(), name + "_bus_socket")
         if len(socket) > 100:
             raise HarnessError("run folder path too long for a unix socket: " + socket)
         config = os.path.join(self.run_dir, name + "-bus.conf")
@@ -284,6 +290,9 @@ class Session:
             os.close(read_fd)
             if write_fd is not None:
                 os.close(write_fd)
+
+    def socket_dir(self):
+        return os.path.join(self.run_dir, "runtime")
 
     def _start_buses(self):
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.start_bus("system")

@@ -10,7 +10,9 @@ import argparse
 import os
 import shutil
 import signal
+import stat
 import sys
+import tempfile
 import time
 import traceback
 import unittest
@@ -82,6 +84,12 @@ class Result(unittest.TestResult):
         super().addError(test, err)
         self._bad(test, err)
 
+    def addSubTest(self, test, subtest, err):
+        # A failed subtest ends the test without addFailure: count it here, or it goes unseen.
+        super().addSubTest(test, subtest, err)
+        if err is not None:
+            self._bad(test, err)
+
     def addSkip(self, test, reason):
         super().addSkip(test, reason)
         self.skipped_tests.append((test, reason))
@@ -92,6 +100,41 @@ def _last_line(text):
     lines = [l for l in text.strip().splitlines() if l.strip()]
     return lines[-1].strip() if lines else ""
 
+
+
+def reachable_by_all(path):
+    """Whether every folder above path lets other users through."""
+    path = os.path.abspath(path)
+    while True:
+        if not os.stat(path).st_mode & stat.S_IXOTH:
+            return False
+        parent = os.path.dirname(path)
+        if parent == path:
+            return True
+        path = parent
+
+
+def reachable_run_dir(run_dir):
+    """The run folder, in a place the unprivileged compositor sessions can reach.
+
+    A checkout under a private folder (root's home, a 0700 temporary folder) would keep
+    them out of their own program folders: the run then lives in /tmp, linked from here."""
+    output = os.path.dirname(run_dir)
+    if reachable_by_all(output):
+        os.makedirs(run_dir)
+        return run_dir
+    real = tempfile.mkdtemp(prefix="tovarin-e2e-")
+    os.chmod(real, 0o755)
+    os.symlink(real, run_dir)
+    return real
+
+
+def remove_run_dir(path):
+    if os.path.islink(path):
+        shutil.rmtree(os.path.realpath(path), ignore_errors=True)
+        os.unlink(path)
+    else:
+        shutil.rmtree(path, ignore_errors=True)
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__,
@@ -125,7 +168,8 @@ def main(argv=None):
     # Earlier runs' folders (logs, program folders) are kept for a while, not for ever.
     earlier = sorted(d for d in os.listdir(output) if d.startswith("run-"))
     for old in earlier[:-4]:
-        shutil.rmtree(os.path.join(output, old), ignore_errors=True)
+        remove_run_dir(os.path.join(output, old))
+    run_dir = reachable_run_dir(run_dir)
 
     Context.build_dir = os.path.abspath(args.build_dir)
     Context.output_dir = output

@@ -30,8 +30,8 @@ class Scenario(unittest.TestCase):
     start_percentage = 30
 
     def setUp(self):
-        self.session = Context.session
-        self.desktop = Desktop(self.session, Context.screenshot_dir)
+        self.session = self.make_session()
+        self.desktop = self.make_desktop()
         self.short_name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
         self.folder = os.path.join(self.session.run_dir, "scenarios", self.short_name)
         os.makedirs(self.folder, exist_ok=True)
@@ -45,6 +45,14 @@ class Scenario(unittest.TestCase):
                                os.path.join(self.folder, "prog"), self.short_name).install()
         self.program.write_message_table()
         self.addCleanup(self._tear_down_program)
+
+    def make_session(self):
+        """The session the scenario runs in: the suite's X session unless a scenario brings its
+        own desktop."""
+        return Context.session
+
+    def make_desktop(self):
+        return Desktop(self.session, Context.screenshot_dir)
 
     def _tear_down_program(self):
         # Every scenario leaves a picture of how it ended, passed or not.

@@ -1,6 +1,6 @@
 // The widget on the real power source, with UPower mocked on a private system bus: a power
-// cable that flaps a thousand times, UPower leaving the bus and coming back, a battery that
-// comes and goes.
+// cable that flaps a thousand times, a flood of ten thousand changes at once, UPower leaving
+// the bus and coming back, a battery that comes and goes.
 #include "GuiStallProbe.h"
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
@@ -10,6 +10,7 @@
 #include "support/ProgramFolderFixture.h"
 #include "support/UPowerMockBus.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -62,6 +63,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void flappingCable_data();
     void flappingCable();
     void upowerLeavesAndComesBack();
     void batteryComesAndGoes();
@@ -122,8 +124,20 @@ void tst_PowerFaults::startProgram()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->completeRequests(), 1, kTimeoutMs);
 }
 
+void tst_PowerFaults::flappingCable_data()
+{
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("1000 changes in 10 s") << 1000 << 10;
+    // Found overflowing the stack: each change came in while the one before it yielded, and
+    // ran its whole handler inside that yield.
+    QTest::newRow("10000 changes at once") << 10000 << 0;
+}
+
 void tst_PowerFaults::flappingCable()
 {
+    QFETCH(int, changes);
+    QFETCH(int, seconds);
     QVERIFY(m_bus.setupDisplayDevice(kBattery, kCharging, 80.0, true));
     QVERIFY(m_bus.setOnBattery(false));
     startProgram();
@@ -134,15 +148,19 @@ void tst_PowerFaults::flappingCable()
 
     GuiStallProbe probe;
     probe.start();
+    QElapsedTimer clock;
+    clock.start();
     QProcess flap;
     QProcessEnvironment env = m_bus.environment();
     flap.setProcessEnvironment(env);
     flap.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // 1000 changes in 10 s, the first to battery, the last back to mains.
-    flap.start(QStringLiteral("/usr/bin/python3"), {kFlap, "1000", "10", "true"});
+    // The first to battery, the last back to mains.
+    flap.start(QStringLiteral("/usr/bin/python3"),
+               {kFlap, QString::number(changes), QString::number(seconds), "true"});
     QVERIFY(flap.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(flap.state() == QProcess::NotRunning, 60000);
     QCOMPARE(flap.exitCode(), 0);
+    const qint64 emitting = clock.elapsed();
     QCOMPARE(flap.readAll().trimmed(), QByteArray("done"));
 
     // The final state: on mains, the run-time counter stopped.
@@ -157,7 +175,7 @@ void tst_PowerFaults::flappingCable()
     // move to battery and end on mains.
     const QList<int> types = batteryTypes(m_form->debugForm()->logText().mid(logFrom));
     QVERIFY(!types.isEmpty());
-    QVERIFY(types.size() <= 1000);
+    QVERIFY(types.size() <= changes);
     QCOMPARE(types.first(), 0);
     QCOMPARE(types.last(), 1);
     for (qsizetype i = 1; i < types.size(); ++i)
@@ -172,8 +190,9 @@ void tst_PowerFaults::flappingCable()
     QVERIFY(!said.isEmpty());
     QVERIFY(said.size() <= types.size());
     QCOMPARE(said.last(), QStringLiteral("OUT"));
-    qInfo("1000 changes: %lld BatteryType lines, %lld requests sent, longest GUI stall %lld ms",
-          qlonglong(types.size()), qlonglong(said.size()), probe.longestGapMs());
+    qInfo("%d changes sent in %lld ms: %lld BatteryType lines, %lld requests sent, longest GUI "
+          "stall %lld ms",
+          changes, emitting, qlonglong(types.size()), qlonglong(said.size()), probe.longestGapMs());
     QVERIFY2(probe.ticks() > 0, "the GUI thread never got back to its event loop");
 }
 

@@ -139,6 +139,17 @@ void tst_MessageTableReader::file_data()
         << QByteArray("BatteryFew=a\r\r\nBatteryFull=b\r")
         << QStringList{"BatteryFew=a", "BatteryFull=b"}
         << QStringList{readLine("BatteryFew", "a"), readLine("BatteryFull", "b"), end};
+    // Saved by an editor that marks UTF-8: the first key is still found.
+    QTest::newRow("UTF-8 byte-order mark skipped")
+        << QByteArray("\xEF\xBB\xBFInPowerSource=a\r\n") << QStringList{"InPowerSource=a"}
+        << QStringList{QStringLiteral("SSTP message file: a UTF-8 byte-order mark at the start "
+                                      "was skipped\r\n"),
+                       readLine("InPowerSource", "a"), end};
+    // As the settings file reads them: a lone CR ends a line too.
+    QTest::newRow("CR-only line ends")
+        << QByteArray("# comment\rBatteryFew=a\rBatteryFull=b\r")
+        << QStringList{"BatteryFew=a", "BatteryFull=b"}
+        << QStringList{readLine("BatteryFew", "a"), readLine("BatteryFull", "b"), end};
     QTest::newRow("CR-only line is empty")
         << QByteArray("\r\nBatteryFew=a\r\n") << QStringList{"BatteryFew=a"}
         << QStringList{readLine("BatteryFew", "a"), end};

@@ -19,9 +19,12 @@ void tst_PowerChangeDuringYield::newerChangeWins_data()
     QTest::addColumn<int>("powerStatus");
     QTest::addColumn<bool>("counting");
     QTest::newRow("back on mains") << QList<qint16>{1} << "OutPowerSource" << 1 << false;
-    // Each change is announced once, in order; the move that yielded adds nothing.
+    // The changes are handled after the move that yielded, with the newest reading: still on
+    // battery, so the move's announcement stands and nothing is added to it.
     QTest::newRow("back on mains and off again")
-        << QList<qint16>{1, 0} << "OutPowerSource, InPowerSource" << 0 << true;
+        << QList<qint16>{1, 0} << "InPowerSource" << 0 << true;
+    QTest::newRow("many changes, the newest on mains")
+        << QList<qint16>{1, 0, 255, 0, 1, 0, 1} << "OutPowerSource" << 1 << false;
     // Nothing to announce for an unknown source, and the move to battery is out of date.
     QTest::newRow("unknown") << QList<qint16>{255} << "" << 255 << true;
 }

@@ -22,6 +22,8 @@ private slots:
     void lineEnds_data();
     void lineEnds();
     void composeWritesFourteenLinesInOrder();
+    void notes_data();
+    void notes();
 };
 
 void tst_settings_file::positionText_data()
@@ -174,6 +176,60 @@ void tst_settings_file::composeWritesFourteenLinesInOrder()
                                                   "PomuSender=Tovarin\r\n"
                                                   "PomuDesc=1\r\n"
                                                   "PomuTalk=0\r\n"));
+}
+
+void tst_settings_file::notes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<SettingsFile::Key>>("keys");
+    QTest::addColumn<QStringList>("notes");
+    const QByteArray full(SettingsFile::kTextBoxMaxLength, 'x');
+    const QByteArray longer = full + "y";
+
+    // Found with a file saved by an editor that marks UTF-8: the first key did not match.
+    QTest::newRow("UTF-8 byte-order mark skipped")
+        << QByteArray("\xEF\xBB\xBFWindowPositionLeft=9600\r\nPomuIP=a\r\n")
+        << QList<SettingsFile::Key>{SettingsFile::WindowPositionLeft, SettingsFile::PomuIP}
+        << QStringList{"a UTF-8 byte-order mark at the start was skipped"};
+    QTest::newRow("a mark further on is part of the line")
+        << QByteArray("PomuIP=a\r\n\xEF\xBB\xBFPomuPort=b\r\n")
+        << QList<SettingsFile::Key>{SettingsFile::PomuIP} << QStringList();
+    QTest::newRow("byte-order mark with CR-only line ends")
+        << QByteArray("\xEF\xBB\xBFPomuIP=a\rPomuPort=b\r")
+        << QList<SettingsFile::Key>{SettingsFile::PomuIP, SettingsFile::PomuPort}
+        << QStringList{"a UTF-8 byte-order mark at the start was skipped"};
+    QTest::newRow("text box value as long as the box holds")
+        << QByteArray("PomuSender=" + full + "\r\n")
+        << QList<SettingsFile::Key>{SettingsFile::PomuSender} << QStringList();
+    // The box would cut it, and the next save would write it cut.
+    QTest::newRow("text box value longer than the box holds")
+        << QByteArray("PomuIP=a\r\nPomuSender=" + longer + "\r\n")
+        << QList<SettingsFile::Key>{SettingsFile::PomuIP, SettingsFile::PomuSender}
+        << QStringList{"the PomuSender value on line 2 has 32768 characters; its text box keeps "
+                       "the first 32767, and the next save writes those"};
+    QTest::newRow("long threshold")
+        << QByteArray("BatteryFull=" + longer + "\r\n")
+        << QList<SettingsFile::Key>{SettingsFile::BatteryFull}
+        << QStringList{"the BatteryFull value on line 1 has 32768 characters; its text box keeps "
+                       "the first 32767, and the next save writes those"};
+    // The skin's name is no text box: nothing cuts it.
+    QTest::newRow("long skin name")
+        << QByteArray("BackPicture=" + longer + "\r\n")
+        << QList<SettingsFile::Key>{SettingsFile::BackPicture} << QStringList();
+}
+
+void tst_settings_file::notes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<SettingsFile::Key>, keys);
+    QFETCH(QStringList, notes);
+    const SettingsFile::Reading reading = SettingsFile::read(bytes);
+    QList<SettingsFile::Key> read;
+    for (const SettingsFile::Entry &entry : reading.entries)
+        read << entry.key;
+    QCOMPARE(read, keys);
+    QCOMPARE(reading.notes, notes);
+    QCOMPARE(reading.stoppedAtLine, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_settings_file)

@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 const QString kUPower = QStringLiteral("org.freedesktop.UPower");
@@ -36,12 +39,20 @@ const char kBusConfig[] =
 </busconfig>
 )";
 
+// A test that crashes never runs the destructor: its bus and mock then go with it instead
+// of living on (and holding the test runner's output open).
+void endWithParent(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 } // namespace
 
 UPowerMockBus::UPowerMockBus() = default;
 
 UPowerMockBus::~UPowerMockBus()
 {
+    resumeBus();
     if (m_upower)
         stopProcess(*m_upower);
     if (!m_connectionName.isEmpty())
@@ -65,7 +76,13 @@ bool UPowerMockBus::start()
         return false;
     }
     config.close();
+    return launchBus();
+}
 
+bool UPowerMockBus::launchBus()
+{
+    const QString configPath = m_dir.filePath(QStringLiteral("system.conf"));
+    endWithParent(m_bus);
     m_bus.setProgram(QStringLiteral("dbus-daemon"));
     m_bus.setArguments({QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
                         QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
@@ -86,7 +103,7 @@ bool UPowerMockBus::start()
     }
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
 
-    m_connectionName = QStringLiteral("UPowerMockBus-%1").arg(quintptr(this));
+    m_connectionName = QStringLiteral("UPowerMockBus-%1-%2").arg(quintptr(this)).arg(++m_busStarts);
     if (!QDBusConnection::connectToBus(m_address, m_connectionName).isConnected()) {
         m_error = QStringLiteral("cannot connect to the private bus");
         return false;
@@ -115,6 +132,7 @@ bool UPowerMockBus::startUPower()
     m_upower->setProcessEnvironment(environment());
     m_upower->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_upower->setStandardOutputFile(QProcess::nullDevice());
+    endWithParent(*m_upower);
     m_upower->start(kPython,
                     {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
                      QStringLiteral("--template"), QStringLiteral("upower"), QStringLiteral("-p"),
@@ -136,6 +154,7 @@ bool UPowerMockBus::startSilentUPower()
     m_upower->setProcessEnvironment(environment());
     m_upower->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Without a main loop dbus-python never reads the calls, so none is answered.
+    endWithParent(*m_upower);
     m_upower->start(kPython, {QStringLiteral("-c"),
                               QStringLiteral("import dbus, time\n"
                                              "bus = dbus.SystemBus()\n"
@@ -197,6 +216,37 @@ int UPowerMockBus::loggedCalls(const QString &text) const
             ++count;
     }
     return count;
+}
+
+bool UPowerMockBus::restartBus()
+{
+    if (m_upower) {
+        stopProcess(*m_upower);
+        m_upower.reset();
+    }
+    QDBusConnection::disconnectFromBus(m_connectionName);
+    // SIGKILL ends a stopped daemon too; it leaves its socket behind.
+    m_busPaused = false;
+    m_bus.kill();
+    m_bus.waitForFinished(5000);
+    QFile::remove(m_dir.filePath(QStringLiteral("system_bus_socket")));
+    return launchBus();
+}
+
+bool UPowerMockBus::pauseBus()
+{
+    if (m_bus.state() != QProcess::Running || ::kill(pid_t(m_bus.processId()), SIGSTOP) != 0)
+        return false;
+    m_busPaused = true;
+    return true;
+}
+
+bool UPowerMockBus::resumeBus()
+{
+    if (!m_busPaused)
+        return true;
+    m_busPaused = false;
+    return ::kill(pid_t(m_bus.processId()), SIGCONT) == 0;
 }
 
 bool UPowerMockBus::emitPrepareForSleep(bool sleeping)

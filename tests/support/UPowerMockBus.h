@@ -43,6 +43,13 @@ public:
     // Sets one DisplayDevice property; give the exact D-Bus type (quint32 for State).
     bool setDisplayDeviceProperty(const QString &name, const QVariant &value);
 
+    // Stops the bus daemon (SIGSTOP) and lets it go on (SIGCONT): it then still accepts
+    // connections, but answers nothing until it goes on.
+    bool pauseBus();
+    bool resumeBus();
+    // Kills the bus daemon (and the mock with it) and starts a new one at the same address.
+    bool restartBus();
+
     // Calls the mock has logged whose line contains `text` (e.g. "GetAll"), since it started.
     int loggedCalls(const QString &text) const;
 
@@ -55,6 +62,7 @@ public:
 private:
     bool call(const QString &path, const QString &interface, const QString &method,
               const QVariantList &arguments);
+    bool launchBus();
     bool waitForName(const QString &name, bool present, int timeoutMs) const;
     static void stopProcess(QProcess &process);
 
@@ -67,4 +75,6 @@ private:
     QString m_callLog;
     int m_upowerStarts = 0;
     bool m_ownsLogind = false;
+    bool m_busPaused = false;
+    int m_busStarts = 0;
 };

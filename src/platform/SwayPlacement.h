@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLocalSocket>
+#include <QObject>
+#include <QPoint>
+#include <QTimer>
+
+class QWidget;
+
+// sway centres a floating X window whenever it maps it and at every configure request of the
+// window: there a place can only be asked for through sway's IPC socket, which sway names in
+// SWAYSOCK for the programs of its session. Elsewhere nothing is done.
+class SwayPlacement : public QObject
+{
+    Q_OBJECT
+public:
+    // Asks sway to put the window, once it is mapped, with its top left corner at topLeft.
+    // A tiled window stays where sway tiles it.
+    static void place(QWidget *window, const QPoint &topLeft);
+
+private:
+    explicit SwayPlacement(const QString &socketPath, QObject *parent);
+    void start(quint32 windowId, const QPoint &topLeft);
+    void send(quint32 type, const QByteArray &payload);
+    void readMessages();
+    void handle(quint32 type, const QByteArray &payload);
+    void runMove();
+    void finish();
+
+    QString m_path;
+    QLocalSocket m_socket;
+    QTimer m_giveUp;
+    QByteArray m_buffer;
+    quint32 m_window = 0;
+    QPoint m_place;
+};

@@ -1,0 +1,76 @@
+"""The widget on weston through Xwayland: the place saved is where it shows, start after start.
+
+weston's X window manager takes a window's place from where the window is when it is mapped;
+it ignores the place in a configure request and moves a window asked to move into its frame's
+corner instead."""
+
+import os
+import re
+
+import wayland
+from harness import wait_until
+from program import WIDGET_TITLE
+from scenario import Context, Scenario
+from desktop import Image
+
+NEEDED = ("weston", "Xwayland", "weston-screenshooter", "convert", "setpriv")
+FACE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                    "resources", "images", "face.bmp")
+
+
+def saved_place(settings):
+    text = settings.decode("cp932")
+    left = re.search(r"^WindowPositionLeft=(-?\d+)\r$", text, re.M)
+    top = re.search(r"^WindowPositionTop=(-?\d+)\r$", text, re.M)
+    return (int(left.group(1)), int(top.group(1))) if left and top else None
+
+
+class WestonScenario(Scenario):
+    def make_session(self):
+        missing = wayland.missing_programs(*NEEDED)
+        if missing:
+            self.fail("not installed: %s (sh tools/test-deps.sh)" % ", ".join(missing))
+        name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
+        session = wayland.WestonSession(os.path.join(Context.session.run_dir, "weston", name),
+                                        os.path.join(Context.session.run_dir, "tools"))
+        session.start()
+        self.addCleanup(session.stop)
+        return session
+
+    def make_desktop(self):
+        return wayland.WestonDesktop(self.session, Context.screenshot_dir)
+
+    def setUp(self):
+        super().setUp()
+        self.session.give(self.program.folder)
+        self.face = Image.from_bmp(FACE)
+
+    def write_settings(self, **changes):
+        super().write_settings(**changes)
+        self.session.give(self.program.settings_path)
+
+    def start_program(self, timeout=15.0):
+        self.program.start()
+        try:
+            return self.desktop.wait_face(self.face, timeout)
+        except TimeoutError:
+            raise AssertionError("the widget's face is not on the screen; program output:\n" +
+                                 self.program.output())
+
+
+class WestonWidget(WestonScenario):
+    def test_shows_at_the_saved_place(self):
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        self.assertEqual(self.start_program(), (600, 400))
+        self.shot("shown")
+
+    def test_saved_place_is_kept_start_after_start(self):
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        for start in (1, 2, 3):
+            self.assertEqual(self.start_program(), (600, 400), "start %d" % start)
+            # weston moves the window's frame on the X side a moment after it shows it there.
+            wait_until(lambda: self.desktop.x_place(self.program.pid, WIDGET_TITLE) == (600, 400),
+                       5, what="Xwayland to have the widget at 600,400")
+            self.assertEqual(self.program.terminate(), 0)
+            self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000),
+                             "saved after start %d" % start)

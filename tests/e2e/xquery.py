@@ -1,0 +1,55 @@
+"""Asks an X server one question and prints the answer (run as the user who owns the server:
+Xwayland lets no one else in).
+
+    xquery.py owner SELECTION     the window that owns the selection (0 for none)
+    xquery.py modifiers           the modifier mask of the core keyboard (Shift is 1)
+    xquery.py pointer             where the pointer is on the root window: "x y"
+"""
+
+import ctypes
+import ctypes.util
+import os
+import sys
+
+
+def main(argv):
+    lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = lib.XOpenDisplay(os.environ.get("DISPLAY", "").encode())
+    if not dpy:
+        print("no display")
+        return 1
+    try:
+        if argv[:1] == ["owner"] and len(argv) == 2:
+            lib.XInternAtom.restype = ctypes.c_ulong
+            lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+            lib.XGetSelectionOwner.restype = ctypes.c_ulong
+            lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            print(lib.XGetSelectionOwner(dpy, lib.XInternAtom(dpy, argv[1].encode(), 0)))
+            return 0
+        if argv in (["modifiers"], ["pointer"]):
+            lib.XDefaultRootWindow.restype = ctypes.c_ulong
+            lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            ulong, c_int, uint = ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
+            lib.XQueryPointer.argtypes = [ctypes.c_void_p, ulong, ctypes.POINTER(ulong),
+                                          ctypes.POINTER(ulong), ctypes.POINTER(c_int),
+                                          ctypes.POINTER(c_int), ctypes.POINTER(c_int),
+                                          ctypes.POINTER(c_int), ctypes.POINTER(uint)]
+            root, child = ulong(), ulong()
+            rx, ry, wx, wy = c_int(), c_int(), c_int(), c_int()
+            mask = uint()
+            lib.XQueryPointer(dpy, lib.XDefaultRootWindow(dpy), ctypes.byref(root),
+                              ctypes.byref(child), ctypes.byref(rx), ctypes.byref(ry),
+                              ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(mask))
+            print(mask.value if argv == ["modifiers"] else "%d %d" % (rx.value, ry.value))
+            return 0
+        print(__doc__)
+        return 2
+    finally:
+        lib.XCloseDisplay(dpy)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
