@@ -21,6 +21,7 @@ set(TOVARIN_RULES_FILES
   platform/ProgramLayout.cpp platform/ProgramLayout.h
   platform/TextLines.cpp platform/TextLines.h
   platform/SysfsPowerSource.cpp platform/SysfsPowerSource.h
+  platform/TimerClock.cpp platform/TimerClock.h
   platform/UnloadSignals.cpp platform/UnloadSignals.h
   power/ChargeState.cpp power/ChargeState.h
   power/IntervalTimer.cpp power/IntervalTimer.h

@@ -34,7 +34,7 @@ main_FORM::main_FORM(PowerSource &power, const ProgramLayout &layout, QWidget *p
     // position after the window manager configures it, and a drag then jumps. The task-bar
     // button is kept away through the window state instead (showEvent).
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), SysInfo(power),
-      batteryCheck_TMR(500, true), m_layout(layout)
+      batteryCheck_TMR(500, true, nullptr, IntervalTimer::Skipping), m_layout(layout)
 {
     setObjectName(QStringLiteral("main_FORM"));
     setWindowTitle(QStringLiteral("Tovarin"));
@@ -52,12 +52,26 @@ main_FORM::main_FORM(PowerSource &power, const ProgramLayout &layout, QWidget *p
     connect(m_engine, &Pomu_Engine::logEntry, this, &main_FORM::DebugOut);
 
     connect(&batteryCheck_TMR, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
+    // The sampling tick runs only after one of its inputs changed. This connection comes
+    // before the tracker's own, so that a tick due while the tracker lets pending events run
+    // finds the new readings marked.
+    connect(&SysInfo, &PowerSource::PowerStatusChanged, &batteryCheck_TMR,
+            &IntervalTimer::markChanged);
+    connect(&batteryCheck_TMR, &IntervalTimer::intervalChanged, this, [this](int intervalMs) {
+        SysInfo.setSamplingInterval(intervalMs);
+        batteryCheck_TMR.markChanged();
+    });
     m_power = new PowerTracker(
         SysInfo, messageTable, [this] { return thresholds(); }, this);
-    connect(m_power, &PowerTracker::batteryStatusShown, this,
-            [this](const QString &caption) { DisplayUpdate::setText(batteryStatus_LBL, caption); });
-    connect(m_power, &PowerTracker::batteryTimeShown, this,
-            [this](const QString &text) { DisplayUpdate::setText(batteryTime_LBL, text); });
+    connect(m_power, &PowerTracker::acStatusRecorded, &batteryCheck_TMR,
+            &IntervalTimer::markChanged);
+    connect(m_power, &PowerTracker::batteryStatusShown, this, [this](const QString &caption) {
+        DisplayUpdate::setText(batteryStatus_LBL, caption);
+        markSamplingInput();
+    });
+    connect(m_power, &PowerTracker::batteryTimeShown, this, [this](const QString &text) {
+        DisplayUpdate::setText(batteryTime_LBL, text, &m_runTimeFit);
+    });
     connect(m_power, &PowerTracker::speak, m_engine,
             [this](const QString &script) { m_engine->SendScript(script, QString()); });
     connect(m_power, &PowerTracker::logEntry, this, &main_FORM::DebugOut);
@@ -120,6 +134,8 @@ void main_FORM::layoutControls()
         base_PCT, "batteryStatus_LBL", {1170, 360, 540, 180}, QStringLiteral("未調査")));
     batteryTime_LBL = autoSized(placeControl<QLabel>(base_PCT, "batteryTime_LBL",
                                                      {1170, 600, 600, 180}, RunTimeText::none()));
+    // Its texts are never rich text: no check for markup each second.
+    batteryTime_LBL->setTextFormat(Qt::PlainText);
 
     // The scale's right end sits on the frame's right edge, whatever width the font gives it.
     barPercente100_LBL->move(barBase_PCT->geometry().right() + 1 - barPercente100_LBL->width(),
@@ -192,14 +208,24 @@ void main_FORM::Form_Load()
     m_power->BatteryStat(0, 0);
     m_power->FirstBootMessage();
 
+    batteryCheck_TMR.markChanged();
     X11Placement::placeUnmapped(this, pos());
     show();
 }
 
 void main_FORM::batteryCheck_TMR_Timer()
 {
+    // What the tick itself writes is no input of the next one.
+    m_sampling = true;
     ToolTipMessage();
     m_power->BatteryRemainder(-1);
+    m_sampling = false;
+}
+
+void main_FORM::markSamplingInput()
+{
+    if (!m_sampling)
+        batteryCheck_TMR.markChanged();
 }
 
 void main_FORM::ToolTipMessage()
@@ -311,6 +337,11 @@ config_FORM *main_FORM::configForm()
         connect(m_config, &config_FORM::helpRequested, this, &main_FORM::showKeyHelp);
         connect(m_config, &config_FORM::exitChosen, this, &main_FORM::exitProgram);
         m_config->Form_Load();
+        // The thresholds are read by every sampling tick.
+        for (QLineEdit *threshold : {m_config->batteryDone_TXT, m_config->batteryLower_TXT,
+                                     m_config->batteryMedium_TXT, m_config->batteryFull_TXT})
+            connect(threshold, &QLineEdit::textChanged, this, &main_FORM::markSamplingInput);
+        markSamplingInput();
     }
     return m_config;
 }

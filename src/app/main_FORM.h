@@ -4,6 +4,7 @@
 #include "messaging/MessageTable.h"
 #include "platform/ProgramLayout.h"
 #include "power/IntervalTimer.h"
+#include "power/LabelFit.h"
 #include "power/LevelBands.h"
 
 #include <QPointer>
@@ -42,6 +43,9 @@ public:
     // The load handler: the start-up sequence, then the widget is shown.
     void Form_Load();
     void batteryCheck_TMR_Timer();
+    // Something a sampling tick reads was changed by another routine: the next boundary of
+    // the sampling period runs a tick. Writes made by the tick itself do not count.
+    void markSamplingInput();
     // Asks for the unload request, which runs the shutdown steps.
     void exitProgram();
     // Shutdown steps: tray icon removed, settings saved, process ended.
@@ -189,6 +193,9 @@ private:
     // True once a drag was handed to the window manager.
     bool m_dragByManager = false;
     bool m_unloading = false;
+    bool m_sampling = false;
+    // The counter's size, fitted without laying its text out again each second.
+    LabelFit m_runTimeFit;
     // True while start-up has not read the settings file yet: the controls then hold only
     // design values, and an unload must not save them over the user's settings.
     bool m_settingsUnread = false;

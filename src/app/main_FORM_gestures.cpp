@@ -72,6 +72,10 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
         maskRelease(buttonValue(mouse->button()), shiftValue(mouse->modifiers()));
         return true;
     }
+    case QEvent::Paint:
+        // The mask lies over the whole face and shows nothing: a repaint of a label under it
+        // (the counter's, every second) need not run its paint handler.
+        return true;
     default:
         return QWidget::eventFilter(watched, event);
     }

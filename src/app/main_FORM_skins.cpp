@@ -60,5 +60,7 @@ bool main_FORM::SetObjectPosition(const QString &pictureFilePath)
         palette.setColor(QPalette::Text, skin.position.fontColor);
         label->setPalette(palette);
     }
+    // The bar's place and length are the sampling tick's too.
+    markSamplingInput();
     return true;
 }

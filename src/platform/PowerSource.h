@@ -13,6 +13,9 @@ public:
     using QObject::QObject;
 
     virtual PowerReadings readings() const = 0;
+    // The widget's sampling time in ms, 0 when its ticks are stopped: a source that has to
+    // poll the hardware reads it at this pace. Sources told of every change ignore it.
+    virtual void setSamplingInterval(int intervalMs) { Q_UNUSED(intervalMs); }
 
     qint16 ACStatus() const { return readings().acStatus; }
     qint16 BatteryStatus() const { return readings().batteryStatus; }

@@ -43,6 +43,11 @@ SystemPowerSource::SystemPowerSource(std::unique_ptr<SystemBusProbe> probe,
 
 SystemPowerSource::~SystemPowerSource() = default;
 
+void SystemPowerSource::setSamplingInterval(int intervalMs)
+{
+    m_sysfs->setSamplingInterval(intervalMs);
+}
+
 void SystemPowerSource::attach(const QDBusConnection &bus)
 {
     m_upower = std::make_unique<UPowerPowerSource>(bus);

@@ -34,6 +34,7 @@ public:
     ~SystemPowerSource() override;
 
     PowerReadings readings() const override { return m_readings; }
+    void setSamplingInterval(int intervalMs) override;
 
     // True while the readings come from UPower.
     bool usesUPower() const;

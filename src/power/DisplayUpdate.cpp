@@ -1,13 +1,19 @@
 #include "power/DisplayUpdate.h"
 
+#include "power/LabelFit.h"
+
 #include <QLabel>
 
-bool DisplayUpdate::setText(QLabel *label, const QString &text)
+bool DisplayUpdate::setText(QLabel *label, const QString &text, LabelFit *fit)
 {
     if (label->text() == text)
         return false;
     label->setText(text);
-    if (label->property("autoSize").toBool())
+    if (!label->property("autoSize").toBool())
+        return true;
+    if (fit)
+        fit->fit(label);
+    else
         label->adjustSize();
     return true;
 }

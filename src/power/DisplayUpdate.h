@@ -1,5 +1,6 @@
 #pragma once
 
+class LabelFit;
 class QLabel;
 class QString;
 class QWidget;
@@ -10,8 +11,8 @@ class DisplayUpdate
 {
 public:
     // Sets the text if it differs; a label that sizes itself to its text (property
-    // "autoSize") is fitted again. True when the text changed.
-    static bool setText(QLabel *label, const QString &text);
+    // "autoSize") is fitted again, through fit when given. True when the text changed.
+    static bool setText(QLabel *label, const QString &text, LabelFit *fit = nullptr);
     // True when the width changed; the height stays.
     static bool setWidth(QWidget *widget, int width);
 };

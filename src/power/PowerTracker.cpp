@@ -33,6 +33,7 @@ void PowerTracker::BatteryType(qint16 pomuTalkFlag, qint16 ForciblyFlag)
         return;
     PowerStatus = ac;
     const quint64 recording = ++m_recordings;
+    emit acStatusRecorded();
     emit logEntry(QStringLiteral("BatteryType:") + QString::number(PowerStatus) +
                   QStringLiteral("\r\n"));
 
@@ -70,8 +71,10 @@ void PowerTracker::BatteryStat(qint16 pomuTalkFlag, qint16 pomuTalked)
     const PowerReadings now = SysInfo.readings();
     if (now.batteryStatus == BatteryStatMove)
         return;
-    if (PowerStatus == LevelBands::kNoStatusRecorded)
+    if (PowerStatus == LevelBands::kNoStatusRecorded) {
         PowerStatus = now.acStatus;
+        emit acStatusRecorded();
+    }
 
     const ChargeState::Step step = ChargeState::of(now.batteryStatus, now.osPlatform);
     if (!step.handled)

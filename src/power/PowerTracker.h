@@ -43,6 +43,8 @@ public:
     IntervalTimer battery_TMR;
 
 signals:
+    // PowerStatus was recorded (the sampling tick reads it).
+    void acStatusRecorded();
     // The caption of the charge state or level band (batteryStatus_LBL).
     void batteryStatusShown(const QString &caption);
     // The run time on battery (batteryTime_LBL).

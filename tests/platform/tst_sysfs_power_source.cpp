@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "support/PowerReadingsPrinting.h"
 
 namespace {
@@ -44,6 +47,37 @@ PowerReadings reading(qint16 ac, qint16 battery, qint16 percent)
     return {ac, battery, percent, 1};
 }
 
+// A uevent message as the kernel sends it: "ACTION@DEVPATH", then NUL-separated lines.
+QByteArray uevent(const QByteArray &action, const QByteArray &subsystem)
+{
+    const QByteArray devpath = "/devices/LNXSYSTM:00/PNP0C0A:00/power_supply/BAT0";
+    return action + '@' + devpath + '\0' + "ACTION=" + action + '\0' + "DEVPATH=" + devpath + '\0' +
+           "SUBSYSTEM=" + subsystem + '\0' + "POWER_SUPPLY_NAME=BAT0" + '\0' + "SEQNUM=42" + '\0';
+}
+
+// A started source that hears its uevents from the test instead of the kernel, and whose
+// timed checks are too far apart to come during a test.
+struct UeventFixture {
+    explicit UeventFixture(const QString &root) : source(root)
+    {
+        source.setSamplingInterval(60000);
+        source.start();
+        if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) == 0)
+            source.listenForUevents(ends[0]);
+    }
+    ~UeventFixture()
+    {
+        if (ends[1] >= 0)
+            ::close(ends[1]);
+    }
+    bool send(const QByteArray &message)
+    {
+        return ::send(ends[1], message.constData(), size_t(message.size()), 0) == message.size();
+    }
+    SysfsPowerSource source;
+    int ends[2] = {-1, -1};
+};
+
 } // namespace
 
 class tst_sysfs_power_source : public QObject
@@ -55,6 +89,19 @@ private slots:
     void missingFolderReadsAsNoBattery();
     void changeIsPickedUp();
     void startReadsAtOnce();
+    void chosenSuppliesAreRemembered();
+    void disappearedSupplyIsListedAgain();
+    void missingFileIsNotADisappearance();
+    void listedAgainAfterTheListInterval();
+    void checksFollowTheSamplingPace_data();
+    void checksFollowTheSamplingPace();
+    void classifiesUevents_data();
+    void classifiesUevents();
+    void ueventBringsAChangeAtOnce();
+    void ueventOfAnotherSubsystemReadsNothing();
+    void ueventAddListsAgain();
+    void ueventSourceGoneLeavesTheChecks();
+    void listensToTheKernelWhileRunning();
 };
 
 void tst_sysfs_power_source::readsTheFolder_data()
@@ -168,6 +215,209 @@ void tst_sysfs_power_source::startReadsAtOnce()
     source.start();
     QCOMPARE(changed.count(), 1);
     QCOMPARE(source.readings(), reading(0, 0, 60));
+}
+
+void tst_sysfs_power_source::chosenSuppliesAreRemembered()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("1") + battery("1", "Charging", "60", QStringLiteral("BAT1")));
+    SysfsPowerSource source(root.path());
+    const int listings = source.listings();
+
+    // A supply that would come first by name, and a type file rewritten: neither is looked at
+    // while the chosen supplies are there.
+    layOut(root.path(), battery("1", "Discharging", "10", QStringLiteral("BAT0")) +
+                            Files{{"BAT1/type", "Mains"}, {"BAT1/capacity", "59"}});
+    for (int i = 0; i < 5; ++i)
+        source.check();
+    QCOMPARE(source.readings(), reading(1, 8, 59));
+    QCOMPARE(source.listings(), listings);
+}
+
+void tst_sysfs_power_source::disappearedSupplyIsListedAgain()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("0") + battery("1", "Discharging", "20", QStringLiteral("BAT1")));
+    SysfsPowerSource source(root.path());
+    layOut(root.path(), battery("1", "Discharging", "90", QStringLiteral("BAT2")));
+    const int listings = source.listings();
+
+    QVERIFY(QDir(root.filePath(QStringLiteral("BAT1"))).removeRecursively());
+    source.check();
+    QCOMPARE(source.listings(), listings + 1);
+    QCOMPARE(source.readings(), reading(0, 1, 90));
+
+    // The mains supply gone as well: no Mains left, so the battery's status decides.
+    QVERIFY(QDir(root.filePath(QStringLiteral("AC"))).removeRecursively());
+    source.check();
+    QCOMPARE(source.listings(), listings + 2);
+    QCOMPARE(source.readings(), reading(0, 1, 90));
+    source.check();
+    QCOMPARE(source.listings(), listings + 2);
+}
+
+void tst_sysfs_power_source::missingFileIsNotADisappearance()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("0") + Files{{"BAT0/type", "Battery"},
+                                           {"BAT0/present", "1"},
+                                           {"BAT0/status", "Discharging"}});
+    SysfsPowerSource source(root.path());
+    const int listings = source.listings();
+    for (int i = 0; i < 3; ++i)
+        source.check();
+    QCOMPARE(source.listings(), listings);
+    QCOMPARE(source.readings(), reading(0, 255, 255));
+
+    // The file turning up is read at the next check.
+    layOut(root.path(), Files{{"BAT0/capacity", "44"}});
+    source.check();
+    QCOMPARE(source.readings(), reading(0, 0, 44));
+    QCOMPARE(source.listings(), listings);
+}
+
+void tst_sysfs_power_source::listedAgainAfterTheListInterval()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("1"));
+    SysfsPowerSource source(root.path());
+    QCOMPARE(source.readings(), reading(1, 128, 255));
+
+    // A battery put in, on a driver that says nothing: found at the next listing.
+    layOut(root.path(), battery("1", "Charging", "33"));
+    source.check();
+    QCOMPARE(source.readings(), reading(1, 128, 255));
+    source.setListInterval(20);
+    QTest::qWait(40);
+    source.check();
+    QCOMPARE(source.readings(), reading(1, 8, 33));
+}
+
+void tst_sysfs_power_source::checksFollowTheSamplingPace_data()
+{
+    QTest::addColumn<int>("samplingMs");
+    QTest::addColumn<int>("checkMs");
+
+    QTest::newRow("design") << 500 << 500;
+    QTest::newRow("slower") << 5000 << 5000;
+    QTest::newRow("stopped ticks") << 0 << SysfsPowerSource::kStoppedCheckIntervalMs;
+    QTest::newRow("very fast") << 1 << SysfsPowerSource::kShortestCheckIntervalMs;
+}
+
+void tst_sysfs_power_source::checksFollowTheSamplingPace()
+{
+    QFETCH(int, samplingMs);
+    QFETCH(int, checkMs);
+    QTemporaryDir root;
+    SysfsPowerSource source(root.path());
+    QCOMPARE(source.checkInterval(), SysfsPowerSource::kCheckIntervalMs);
+    source.setSamplingInterval(samplingMs);
+    QCOMPARE(source.checkInterval(), checkMs);
+    source.start();
+    QCOMPARE(source.checkInterval(), checkMs);
+    QVERIFY(source.isRunning());
+}
+
+void tst_sysfs_power_source::classifiesUevents_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<SysfsPowerSource::Uevent>("expected");
+    using U = SysfsPowerSource::Uevent;
+
+    QTest::newRow("change") << uevent("change", "power_supply") << U::Change;
+    QTest::newRow("add") << uevent("add", "power_supply") << U::AddOrRemove;
+    QTest::newRow("remove") << uevent("remove", "power_supply") << U::AddOrRemove;
+    QTest::newRow("online") << uevent("online", "power_supply") << U::Change;
+    QTest::newRow("other subsystem") << uevent("change", "usb") << U::Other;
+    QTest::newRow("subsystem as a prefix") << uevent("change", "power_supply_x") << U::Other;
+    QTest::newRow("no header") << QByteArray("SUBSYSTEM=power_supply") << U::Other;
+    QTest::newRow("udev's own") << QByteArray("libudev\0\xfe\xed\xca\xfe", 12) << U::Other;
+    QTest::newRow("empty") << QByteArray() << U::Other;
+}
+
+void tst_sysfs_power_source::classifiesUevents()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(SysfsPowerSource::Uevent, expected);
+    QCOMPARE(SysfsPowerSource::classifyUevent(message), expected);
+}
+
+void tst_sysfs_power_source::ueventBringsAChangeAtOnce()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("1") + battery("1", "Charging", "60"));
+    UeventFixture fixture(root.path());
+    QVERIFY(fixture.source.listensForUevents());
+    QSignalSpy changed(&fixture.source, &PowerSource::PowerStatusChanged);
+
+    layOut(root.path(), mains("0") + battery("1", "Discharging", "60"));
+    QVERIFY(fixture.send(uevent("change", "power_supply")));
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(fixture.source.readings(), reading(0, 0, 60));
+
+    // A burst of messages: one check for all that were waiting.
+    layOut(root.path(), battery("1", "Discharging", "59"));
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(fixture.send(uevent("change", "power_supply")));
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(fixture.source.readings(), reading(0, 0, 59));
+    QTest::qWait(50);
+    QCOMPARE(changed.count(), 2);
+}
+
+void tst_sysfs_power_source::ueventOfAnotherSubsystemReadsNothing()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("1") + battery("1", "Charging", "60"));
+    UeventFixture fixture(root.path());
+    QSignalSpy changed(&fixture.source, &PowerSource::PowerStatusChanged);
+
+    layOut(root.path(), mains("0"));
+    QVERIFY(fixture.send(uevent("change", "usb")));
+    QVERIFY(fixture.send(uevent("add", "input")));
+    QTest::qWait(100);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(fixture.source.readings(), reading(1, 8, 60));
+}
+
+void tst_sysfs_power_source::ueventAddListsAgain()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("1"));
+    UeventFixture fixture(root.path());
+    QSignalSpy changed(&fixture.source, &PowerSource::PowerStatusChanged);
+    const int listings = fixture.source.listings();
+
+    layOut(root.path(), battery("1", "Charging", "71"));
+    QVERIFY(fixture.send(uevent("add", "power_supply")));
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(fixture.source.readings(), reading(1, 9, 71));
+    QCOMPARE(fixture.source.listings(), listings + 1);
+}
+
+void tst_sysfs_power_source::ueventSourceGoneLeavesTheChecks()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("1") + battery("1", "Charging", "60"));
+    UeventFixture fixture(root.path());
+    QVERIFY(fixture.send(QByteArray())); // what a closed peer reads as
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.source.listensForUevents(), 5000);
+    QVERIFY(fixture.source.isRunning());
+
+    fixture.source.setSamplingInterval(SysfsPowerSource::kShortestCheckIntervalMs);
+    layOut(root.path(), mains("0") + battery("1", "Discharging", "60"));
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.source.readings(), reading(0, 0, 60), 5000);
+}
+
+void tst_sysfs_power_source::listensToTheKernelWhileRunning()
+{
+    QTemporaryDir root;
+    SysfsPowerSource source(root.path());
+    QVERIFY(!source.listensForUevents());
+    source.start();
+    QVERIFY(source.listensForUevents());
+    source.stop();
+    QVERIFY(!source.listensForUevents());
 }
 
 QTEST_GUILESS_MAIN(tst_sysfs_power_source)
