@@ -483,17 +483,15 @@ class SwayDesktop:
             log.close()
 
     def point_at(self, x, y):
-        """Puts the pointer on an X window at x, y and waits until Xwayland has it there. A
-        new virtual pointer's first motion can go unseen; a hand would move on, and so the
-        pointer is moved there again."""
-        for _ in range(3):
-            self.pointer.move(x, y)
-            try:
-                return wait_until(lambda: self.session.x_pointer() == (x, y), 1.0)
-            except TimeoutError:
-                pass
-        raise HarnessError("Xwayland does not see the pointer at %d,%d (it says %r)"
-                           % (x, y, self.session.x_pointer()))
+        """Puts the pointer on an X window at x, y and waits until Xwayland has it there.
+        Xwayland hears of the pointer only over its own windows: a point where no X window
+        is (a window that has not reached its place yet) is never seen."""
+        self.pointer.move(x, y)
+        try:
+            return wait_until(lambda: self.session.x_pointer() == (x, y), 5.0)
+        except TimeoutError:
+            raise HarnessError("Xwayland does not see the pointer at %d,%d (it says %r): is "
+                               "an X window there?" % (x, y, self.session.x_pointer()))
 
     def click(self, x, y, button=1, modifiers=()):
         with self.holding(modifiers):
