@@ -200,3 +200,22 @@ class SwayWaybarTray(SwayScenario):
         self.wait_floating()
         self.wait_place(600, 400)
         self.shot("back")
+
+    def test_dragged_widget_comes_back_from_the_tray_where_it_was_left(self):
+        self.write_settings()
+        self.start_program()
+        before = self.wait_floating(DESIGN_PLACE)
+        item = wait_until(self.item_of_program, 10, what="the program's item in waybar's tray")
+        lead = self.desktop.drag(before[0] + 20, before[1] + 30, 250, 180, self.widget_place)
+        place = self.wait_place(before[0] + 250 - lead[0], before[1] + 180 - lead[1])
+        self.shot("dragged")
+        self.desktop.focus(self.program.pid)
+        self.desktop.click(place[0] + 12, place[1] + 10)
+        wait_until(lambda: self.widget_view() is None, 3, what="the widget to hide")
+        service, path = item.split("/", 1)
+        self.session.run(["gdbus", "call", "--session", "--dest", service, "--object-path",
+                          "/" + path, "--method", "org.kde.StatusNotifierItem.Activate", "0", "0"])
+        self.desktop.wait_view(self.program.pid, WIDGET_TITLE, 5)
+        self.wait_floating()
+        self.wait_place(place[0], place[1])
+        self.shot("back")

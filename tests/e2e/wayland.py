@@ -599,14 +599,15 @@ class WestonDesktop:
         return wait_until(lambda: self.find(self.grab()[0], face), timeout,
                           what="the widget's face on the screen")
 
-    def x_place(self, pid, title):
-        """Where Xwayland has the program's window titled `title` (root coordinates)."""
+    def x_place(self, pid, title, size):
+        """Where Xwayland has the program's window titled `title` of that size (width,
+        height), in root coordinates: the tray icon carries the same title."""
         for window in self.session.output(["xdotool", "search", "--onlyvisible", "--pid",
                                            str(pid), "--name", "^%s$" % title],
                                           check=False).split():
             out = self.session.output(["xwininfo", "-id", window], check=False)
-            x = re.search(r"Absolute upper-left X:\s+(-?\d+)", out)
-            y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", out)
-            if x and y:
-                return int(x.group(1)), int(y.group(1))
+            values = [re.search(pattern + r":\s+(-?\d+)", out) for pattern in (
+                "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+            if all(values) and tuple(int(v.group(1)) for v in values[2:]) == tuple(size):
+                return int(values[0].group(1)), int(values[1].group(1))
         return None
