@@ -232,6 +232,10 @@ void X11WindowSystem::placeBeforeShow(QWidget *window)
 {
     if (!window || window->isVisible())
         return;
+    // Other managers take the place from Qt's configure request: they are left to Qt.
+    const bool weston = managerName() == "Weston WM";
+    if (!weston && !SwayPlacement::available())
+        return;
     const xcb_window_t id = xcb_window_t(window->winId());
     // A window hidden after it was shown keeps its place on the server, which a drag the
     // window manager ran may not have brought to Qt's record; before its first show only the
@@ -243,7 +247,7 @@ void X11WindowSystem::placeBeforeShow(QWidget *window)
         m_shown.insert(id);
     if (place != window->pos())
         window->move(place);
-    if (managerName() == "Weston WM")
+    if (weston)
         moveUnmapped(window, place);
     // sway centres a floating X window whenever it maps it; only its IPC socket places it.
     SwayPlacement::place(window, place);
