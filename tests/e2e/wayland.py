@@ -210,8 +210,13 @@ class CompositorSession(harness.Session):
 
     def x_query(self, *args):
         """xquery.py's answer about the Xwayland display, or "" when it cannot connect."""
-        result = self.run([harness.PYTHON, os.path.join(HERE, "xquery.py")] + list(args),
-                          check=False)
+        # Run from a copy in the run folder: the checkout may be out of the user's reach.
+        script = os.path.join(self.tools_dir, "xquery.py")
+        if not os.path.exists(script):
+            os.makedirs(self.tools_dir, exist_ok=True)
+            shutil.copy(os.path.join(HERE, "xquery.py"), script)
+            os.chmod(script, 0o644)
+        result = self.run([harness.PYTHON, script] + list(args), check=False)
         return result.stdout.decode().strip() if result.returncode == 0 else ""
 
     def x_pointer(self):
