@@ -496,7 +496,19 @@ class SwayDesktop:
             return wait_until(lambda: self.session.x_pointer() == (x, y), 5.0)
         except TimeoutError:
             raise HarnessError("Xwayland does not see the pointer at %d,%d (it says %r): is "
-                               "an X window there?" % (x, y, self.session.x_pointer()))
+                               "an X window there? %s" % (x, y, self.session.x_pointer(),
+                                                          self._places()))
+
+    def _places(self):
+        """Where sway and Xwayland have each X window, to tell one's place from the other's."""
+        found = []
+        for node in self.views():
+            out = self.session.output(["xwininfo", "-id", str(node.get("window"))], check=False)
+            x = re.search(r"Absolute upper-left X:\s+(-?\d+)", out)
+            y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", out)
+            found.append("%r: sway %r, X %s" % (node.get("name"), self.content(node)[:2], (
+                int(x.group(1)), int(y.group(1))) if x and y else None))
+        return "; ".join(found)
 
     def click(self, x, y, button=1, modifiers=()):
         with self.holding(modifiers):
