@@ -7,6 +7,7 @@
 #include "power/PowerTracker.h"
 #include "support/ProgramFolderFixture.h"
 #include "support/UPowerMockBus.h"
+#include "support/WriteFile.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -18,14 +19,6 @@ namespace {
 
 constexpr int kTimeoutMs = 15000;
 constexpr quint32 kBattery = 2, kDischarging = 2;
-
-void write(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 } // namespace
 
@@ -46,12 +39,12 @@ void tst_BusFaults::stoppedBusBeforeTheStart()
     QVERIFY(bus.setOnBattery(true));
     // The kernel's folder says otherwise in every reading.
     QTemporaryDir sysfs;
-    write(sysfs.filePath(QStringLiteral("AC/type")), "Mains\n");
-    write(sysfs.filePath(QStringLiteral("AC/online")), "1\n");
-    write(sysfs.filePath(QStringLiteral("BAT0/type")), "Battery\n");
-    write(sysfs.filePath(QStringLiteral("BAT0/present")), "1\n");
-    write(sysfs.filePath(QStringLiteral("BAT0/status")), "Charging\n");
-    write(sysfs.filePath(QStringLiteral("BAT0/capacity")), "57\n");
+    writeFile(sysfs.filePath(QStringLiteral("AC/type")), "Mains\n");
+    writeFile(sysfs.filePath(QStringLiteral("AC/online")), "1\n");
+    writeFile(sysfs.filePath(QStringLiteral("BAT0/type")), "Battery\n");
+    writeFile(sysfs.filePath(QStringLiteral("BAT0/present")), "1\n");
+    writeFile(sysfs.filePath(QStringLiteral("BAT0/status")), "Charging\n");
+    writeFile(sysfs.filePath(QStringLiteral("BAT0/capacity")), "57\n");
 
     QVERIFY(bus.pauseBus());
     // Said once, as it happens.

@@ -4,6 +4,7 @@
 #include "Watchdog.h"
 #include "platform/SystemPowerSource.h"
 #include "support/UPowerMockBus.h"
+#include "support/WriteFile.h"
 
 #include <QtTest>
 
@@ -13,14 +14,6 @@ namespace {
 
 constexpr int kTimeoutMs = SystemPowerSource::kBusRetryMs + 15000;
 constexpr quint32 kBattery = 2, kDischarging = 2;
-
-void write(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 } // namespace
 
@@ -37,8 +30,8 @@ void tst_BusRestart::newDaemonAfterAStoppedOne()
     if (!bus.start())
         QSKIP(qPrintable(QStringLiteral("no private bus: ") + bus.errorString()));
     QTemporaryDir sysfs;
-    write(sysfs.filePath(QStringLiteral("AC/type")), "Mains\n");
-    write(sysfs.filePath(QStringLiteral("AC/online")), "1\n");
+    writeFile(sysfs.filePath(QStringLiteral("AC/type")), "Mains\n");
+    writeFile(sysfs.filePath(QStringLiteral("AC/online")), "1\n");
 
     QVERIFY(bus.pauseBus());
     QTest::ignoreMessage(QtWarningMsg, "The system bus takes connections but does not answer; "

@@ -9,6 +9,7 @@
 #include "power/PowerTracker.h"
 #include "support/ProgramFolderFixture.h"
 #include "support/UPowerMockBus.h"
+#include "support/WriteFile.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -21,14 +22,6 @@ namespace {
 constexpr int kTimeoutMs = 15000;
 constexpr quint32 kBattery = 2, kCharging = 1, kDischarging = 2;
 const QString kFlap = QStringLiteral(TOVARIN_SOURCE_DIR "/tests/hardening/upower_flap.py");
-
-void write(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 // The "BatteryType:" entries of a log, in order.
 QList<int> batteryTypes(const QString &log)
@@ -84,12 +77,12 @@ void tst_PowerFaults::initTestCase()
     if (!m_bus.start())
         QSKIP(qPrintable(QStringLiteral("no private bus: ") + m_bus.errorString()));
     // What the kernel's folder says differs from UPower in every reading.
-    write(m_sysfs.filePath(QStringLiteral("AC/type")), "Mains\n");
-    write(m_sysfs.filePath(QStringLiteral("AC/online")), "1\n");
-    write(m_sysfs.filePath(QStringLiteral("BAT0/type")), "Battery\n");
-    write(m_sysfs.filePath(QStringLiteral("BAT0/present")), "1\n");
-    write(m_sysfs.filePath(QStringLiteral("BAT0/status")), "Charging\n");
-    write(m_sysfs.filePath(QStringLiteral("BAT0/capacity")), "57\n");
+    writeFile(m_sysfs.filePath(QStringLiteral("AC/type")), "Mains\n");
+    writeFile(m_sysfs.filePath(QStringLiteral("AC/online")), "1\n");
+    writeFile(m_sysfs.filePath(QStringLiteral("BAT0/type")), "Battery\n");
+    writeFile(m_sysfs.filePath(QStringLiteral("BAT0/present")), "1\n");
+    writeFile(m_sysfs.filePath(QStringLiteral("BAT0/status")), "Charging\n");
+    writeFile(m_sysfs.filePath(QStringLiteral("BAT0/capacity")), "57\n");
 }
 
 void tst_PowerFaults::init()

@@ -9,6 +9,7 @@
 #include "support/FakePowerSource.h"
 #include "support/ProgramFolderFixture.h"
 #include "support/UPowerMockBus.h"
+#include "support/WriteFile.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -115,13 +116,6 @@ QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 int logEntries(main_FORM &form, const QString &text)
