@@ -5,9 +5,7 @@
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/PowerSource.h"
-#include "platform/SwayPlacement.h"
 #include "platform/WindowSystem.h"
-#include "platform/X11Placement.h"
 #include "power/DisplayUpdate.h"
 #include "power/PowerTracker.h"
 #include "power/RunTimeText.h"
@@ -209,8 +207,7 @@ void main_FORM::Form_Load()
     m_power->FirstBootMessage();
 
     batteryCheck_TMR.markChanged();
-    X11Placement::placeUnmapped(this, pos());
-    show();
+    showAtPlace();
 }
 
 void main_FORM::batteryCheck_TMR_Timer()
@@ -312,8 +309,13 @@ void main_FORM::showEvent(QShowEvent *event)
     // The window manager forgets the state when the window is withdrawn: give it again at
     // every show.
     WindowSystem::instance().setSkipTaskbar(this);
-    // Likewise sway forgets the place and centres the window.
-    SwayPlacement::place(this, pos());
+}
+
+void main_FORM::showAtPlace()
+{
+    // Some window managers forget the place at every withdrawal, or never take it from Qt.
+    WindowSystem::instance().placeBeforeShow(this);
+    show();
 }
 
 config_FORM *main_FORM::configForm()

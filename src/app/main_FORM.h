@@ -164,6 +164,8 @@ protected:
 
 private:
     void layoutControls();
+    // Shows the widget where it belongs, whatever the window manager does at a map.
+    void showAtPlace();
     QPoint maskPoint(const QMouseEvent *event) const;
     // The settings window's four threshold texts as they stand now.
     LevelBands::Thresholds thresholds();

@@ -89,7 +89,7 @@ bool main_FORM::trayShown() const
 
 void main_FORM::restoreWidget()
 {
-    show();
+    showAtPlace();
     setWindowState(windowState() &
                    ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     setVisible(true);

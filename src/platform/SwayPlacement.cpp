@@ -36,6 +36,11 @@ SwayPlacement::SwayPlacement(const QString &socketPath, QObject *parent)
     connect(&m_socket, &QLocalSocket::errorOccurred, this, &SwayPlacement::finish);
 }
 
+bool SwayPlacement::available()
+{
+    return !qgetenv("SWAYSOCK").isEmpty();
+}
+
 void SwayPlacement::place(QWidget *window, const QPoint &topLeft)
 {
     const QByteArray path = qgetenv("SWAYSOCK");

@@ -18,6 +18,8 @@ public:
     // Asks sway to put the window, once it is mapped, with its top left corner at topLeft.
     // A tiled window stays where sway tiles it.
     static void place(QWidget *window, const QPoint &topLeft);
+    // Whether the program runs in a sway session (its IPC socket is named).
+    static bool available();
 
 private:
     explicit SwayPlacement(const QString &socketPath, QObject *parent);

@@ -33,6 +33,10 @@ public:
     virtual bool hasXEmbedTray() = 0;
     // Hand every queued request to the window system before the process ends abruptly.
     virtual void flush() = 0;
+    // Call just before showing a hidden window: puts it where it was on the screen when it was
+    // hidden (at its first show, where move() put it), under window managers that would put
+    // it elsewhere when they map it. Nothing for a window that is already visible.
+    virtual void placeBeforeShow(QWidget *window) = 0;
 
     // The size of the whole screen in pixels (not the part left free by panels).
     static QSize screenSize();

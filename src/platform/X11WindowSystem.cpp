@@ -1,9 +1,12 @@
 #include "platform/X11WindowSystem.h"
 
+#include "platform/SwayPlacement.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,9 +34,13 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
                                 "_NET_WM_STATE_SKIP_PAGER",
                                 "_NET_WM_STATE_ABOVE",
                                 "MANAGER",
-                                tray};
-    xcb_atom_t *atoms[] = {&m_netWmState, &m_skipTaskbar, &m_skipPager,
-                           &m_above,      &m_manager,     &m_traySelection};
+                                tray,
+                                "_NET_SUPPORTING_WM_CHECK",
+                                "_NET_WM_NAME",
+                                "UTF8_STRING"};
+    xcb_atom_t *atoms[] = {&m_netWmState, &m_skipTaskbar,   &m_skipPager,         &m_above,
+                           &m_manager,    &m_traySelection, &m_supportingWmCheck, &m_netWmName,
+                           &m_utf8String};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
@@ -195,5 +202,76 @@ bool X11WindowSystem::hasXEmbedTray()
 
 void X11WindowSystem::flush()
 {
+    xcb_flush(m_connection);
+}
+
+QByteArray X11WindowSystem::property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, name, type, 0, 256), nullptr);
+    if (!reply)
+        return QByteArray();
+    const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+QByteArray X11WindowSystem::managerName()
+{
+    // Asked at every show: a window manager can start, or be replaced, after the program.
+    const QByteArray check = property(m_root, m_supportingWmCheck, XCB_ATOM_WINDOW);
+    if (check.size() != sizeof(xcb_window_t))
+        return QByteArray();
+    xcb_window_t manager;
+    std::memcpy(&manager, check.constData(), sizeof manager);
+    return property(manager, m_netWmName, m_utf8String);
+}
+
+void X11WindowSystem::placeBeforeShow(QWidget *window)
+{
+    if (!window || window->isVisible())
+        return;
+    // Other managers take the place from Qt's configure request: they are left to Qt.
+    const bool weston = managerName() == "Weston WM";
+    if (!weston && !SwayPlacement::available())
+        return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    // A window hidden after it was shown keeps its place on the server, which a drag the
+    // window manager ran may not have brought to Qt's record; before its first show only the
+    // place Qt holds for it is meant.
+    QPoint place = window->pos();
+    if (m_shown.contains(id))
+        place = position(window);
+    else
+        m_shown.insert(id);
+    if (place != window->pos())
+        window->move(place);
+    if (weston)
+        moveUnmapped(window, place);
+    // sway centres a floating X window whenever it maps it; only its IPC socket places it.
+    SwayPlacement::place(window, place);
+}
+
+void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
+{
+    // weston's X window manager answers a configure request by moving the window into the
+    // corner of its frame and places the window where it is at its map request: the place the
+    // program asks for is lost, and the window lands at 32,32. There the window is moved as an
+    // override-redirect window, which the manager hears of but does not redirect. Other
+    // managers honour the request, and some read the override-redirect state from the same
+    // notification (wlroots would unmanage the window): nothing is done under them.
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return;
+    // Qt hands a pending move to the server when it shows the window; it is made here instead,
+    // past the manager, so that showing asks for no configure the manager would answer.
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const uint32_t on = 1, off = 0;
+    const uint32_t place[] = {uint32_t(topLeft.x()), uint32_t(topLeft.y())};
+    xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &on);
+    handle->setGeometry(QRect(topLeft, window->size()));
+    xcb_configure_window(m_connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &off);
     xcb_flush(m_connection);
 }

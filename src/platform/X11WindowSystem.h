@@ -22,6 +22,7 @@ public:
     bool managerMovesWindows() override { return m_xwayland; }
     bool hasXEmbedTray() override;
     void flush() override;
+    void placeBeforeShow(QWidget *window) override;
 
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -29,6 +30,11 @@ private:
     void sendState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second);
     // Puts skip-taskbar, skip-pager and, for a window kept on top, above into its property.
     void writeStates(xcb_window_t window);
+    // The name the running window manager gives itself (EWMH), empty without one.
+    QByteArray managerName();
+    QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type);
+    // Moves a window that is not mapped yet past the window manager (see placeBeforeShow).
+    void moveUnmapped(QWidget *window, const QPoint &topLeft);
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root = XCB_WINDOW_NONE;
@@ -39,7 +45,12 @@ private:
     xcb_atom_t m_above = XCB_ATOM_NONE;
     xcb_atom_t m_manager = XCB_ATOM_NONE;
     xcb_atom_t m_traySelection = XCB_ATOM_NONE;
+    xcb_atom_t m_supportingWmCheck = XCB_ATOM_NONE;
+    xcb_atom_t m_netWmName = XCB_ATOM_NONE;
+    xcb_atom_t m_utf8String = XCB_ATOM_NONE;
     bool m_xwayland = false;
     // Windows kept on top, for the state property written at every show.
     QSet<xcb_window_t> m_topMost;
+    // Windows shown before: the X server then knows their place better than Qt does.
+    QSet<xcb_window_t> m_shown;
 };

@@ -7,7 +7,7 @@ import re
 
 import wayland
 from harness import wait_until
-from program import BUILTIN_FACE_SIZE, WIDGET_TITLE
+from program import BUILTIN_FACE_SIZE, DESIGN_PLACE, WIDGET_TITLE
 from scenario import Context, Scenario
 
 NEEDED = ("sway", "Xwayland", "swaymsg", "wtype", "grim", "wayland-scanner", "cc", "setpriv")
@@ -64,20 +64,25 @@ class SwayScenario(Scenario):
         """x, y, width, height of the widget's own area on the screen."""
         return self.desktop.content(self.widget_view())
 
-    def wait_floating(self):
-        """The widget's area once sway floats it at the size of its face."""
+    def wait_floating(self, place=None):
+        """The widget's area once sway floats it at the size of its face, and, given a place
+        (x, y), once it is there: sway maps a floating window in the middle of the screen and
+        the program's own place follows a moment later, so a step that goes to the widget
+        must wait for that place, or it finds the screen's background where the widget was."""
         def settled():
             view = self.widget_view()
             if view and view["floating"] and \
-                    tuple(self.desktop.content(view)[2:]) == BUILTIN_FACE_SIZE:
+                    tuple(self.desktop.content(view)[2:]) == BUILTIN_FACE_SIZE and \
+                    (place is None or tuple(self.desktop.content(view)[:2]) == tuple(place)):
                 return self.desktop.content(view)
             return None
         try:
             return wait_until(settled, 5, what="sway to float the widget")
         except TimeoutError:
             view = self.widget_view() or {}
-            raise AssertionError("sway does not float the widget at its face's size: %s, "
+            raise AssertionError("sway does not float the widget at its face's size%s: %s, "
                                  "area %s, type %s" % (
+                                     "" if place is None else " at %d,%d" % tuple(place),
                                      "floating" if view.get("floating") else "tiled",
                                      view and self.desktop.content(view), view.get("type")))
 
@@ -112,7 +117,7 @@ class SwayWidget(SwayScenario):
     def test_drag_moves_the_widget(self):
         self.write_settings()
         self.start_program()
-        before = self.wait_floating()
+        before = self.wait_floating(DESIGN_PLACE)
         self.shot("before")
         lead = self.desktop.drag(before[0] + 20, before[1] + 30, -120, 90, self.widget_place)
         # The grabbed point stays under the pointer from the moment the window manager has the
@@ -137,7 +142,7 @@ class SwayWidget(SwayScenario):
     def test_shift_click_saves_the_place_on_screen_and_a_restart_restores_it(self):
         self.write_settings()
         self.start_program()
-        before = self.wait_floating()
+        before = self.wait_floating(DESIGN_PLACE)
         lead = self.desktop.drag(before[0] + 20, before[1] + 30, 300, 200, self.widget_place)
         place = self.wait_place(before[0] + 300 - lead[0], before[1] + 200 - lead[1])
         self.end_with_shift_click(place)
@@ -194,4 +199,23 @@ class SwayWaybarTray(SwayScenario):
         self.desktop.wait_view(self.program.pid, WIDGET_TITLE, 5)
         self.wait_floating()
         self.wait_place(600, 400)
+        self.shot("back")
+
+    def test_dragged_widget_comes_back_from_the_tray_where_it_was_left(self):
+        self.write_settings()
+        self.start_program()
+        before = self.wait_floating(DESIGN_PLACE)
+        item = wait_until(self.item_of_program, 10, what="the program's item in waybar's tray")
+        lead = self.desktop.drag(before[0] + 20, before[1] + 30, 250, 180, self.widget_place)
+        place = self.wait_place(before[0] + 250 - lead[0], before[1] + 180 - lead[1])
+        self.shot("dragged")
+        self.desktop.focus(self.program.pid)
+        self.desktop.click(place[0] + 12, place[1] + 10)
+        wait_until(lambda: self.widget_view() is None, 3, what="the widget to hide")
+        service, path = item.split("/", 1)
+        self.session.run(["gdbus", "call", "--session", "--dest", service, "--object-path",
+                          "/" + path, "--method", "org.kde.StatusNotifierItem.Activate", "0", "0"])
+        self.desktop.wait_view(self.program.pid, WIDGET_TITLE, 5)
+        self.wait_floating()
+        self.wait_place(place[0], place[1])
         self.shot("back")

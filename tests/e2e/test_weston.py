@@ -57,6 +57,13 @@ class WestonScenario(Scenario):
             raise AssertionError("the widget's face is not on the screen; program output:\n" +
                                  self.program.output())
 
+    def wait_x_place(self, x, y):
+        """Waits until Xwayland has the widget at x, y: weston moves the window's frame on
+        the X side a moment after it shows it there."""
+        wait_until(lambda: self.desktop.x_place(self.program.pid, WIDGET_TITLE, (
+            self.face.width, self.face.height)) == (x, y), 5,
+            what="Xwayland to have the widget at %d,%d" % (x, y))
+
 
 class WestonWidget(WestonScenario):
     def test_shows_at_the_saved_place(self):
@@ -68,9 +75,8 @@ class WestonWidget(WestonScenario):
         self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
         for start in (1, 2, 3):
             self.assertEqual(self.start_program(), (600, 400), "start %d" % start)
-            # weston moves the window's frame on the X side a moment after it shows it there.
-            wait_until(lambda: self.desktop.x_place(self.program.pid, WIDGET_TITLE) == (600, 400),
-                       5, what="Xwayland to have the widget at 600,400")
+            self.wait_x_place(600, 400)
             self.assertEqual(self.program.terminate(), 0)
             self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000),
                              "saved after start %d" % start)
+

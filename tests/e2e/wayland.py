@@ -488,17 +488,27 @@ class SwayDesktop:
             log.close()
 
     def point_at(self, x, y):
-        """Puts the pointer on an X window at x, y and waits until Xwayland has it there. A
-        new virtual pointer's first motion can go unseen; a hand would move on, and so the
-        pointer is moved there again."""
-        for _ in range(3):
-            self.pointer.move(x, y)
-            try:
-                return wait_until(lambda: self.session.x_pointer() == (x, y), 1.0)
-            except TimeoutError:
-                pass
-        raise HarnessError("Xwayland does not see the pointer at %d,%d (it says %r)"
-                           % (x, y, self.session.x_pointer()))
+        """Puts the pointer on an X window at x, y and waits until Xwayland has it there.
+        Xwayland hears of the pointer only over its own windows: a point where no X window
+        is (a window that has not reached its place yet) is never seen."""
+        self.pointer.move(x, y)
+        try:
+            return wait_until(lambda: self.session.x_pointer() == (x, y), 5.0)
+        except TimeoutError:
+            raise HarnessError("Xwayland does not see the pointer at %d,%d (it says %r): is "
+                               "an X window there? %s" % (x, y, self.session.x_pointer(),
+                                                          self._places()))
+
+    def _places(self):
+        """Where sway and Xwayland have each X window, to tell one's place from the other's."""
+        found = []
+        for node in self.views():
+            out = self.session.output(["xwininfo", "-id", str(node.get("window"))], check=False)
+            x = re.search(r"Absolute upper-left X:\s+(-?\d+)", out)
+            y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", out)
+            found.append("%r: sway %r, X %s" % (node.get("name"), self.content(node)[:2], (
+                int(x.group(1)), int(y.group(1))) if x and y else None))
+        return "; ".join(found)
 
     def click(self, x, y, button=1, modifiers=()):
         with self.holding(modifiers):
@@ -606,14 +616,15 @@ class WestonDesktop:
         return wait_until(lambda: self.find(self.grab()[0], face), timeout,
                           what="the widget's face on the screen")
 
-    def x_place(self, pid, title):
-        """Where Xwayland has the program's window titled `title` (root coordinates)."""
+    def x_place(self, pid, title, size):
+        """Where Xwayland has the program's window titled `title` of that size (width,
+        height), in root coordinates: the tray icon carries the same title."""
         for window in self.session.output(["xdotool", "search", "--onlyvisible", "--pid",
                                            str(pid), "--name", "^%s$" % title],
                                           check=False).split():
             out = self.session.output(["xwininfo", "-id", window], check=False)
-            x = re.search(r"Absolute upper-left X:\s+(-?\d+)", out)
-            y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", out)
-            if x and y:
-                return int(x.group(1)), int(y.group(1))
+            values = [re.search(pattern + r":\s+(-?\d+)", out) for pattern in (
+                "Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+            if all(values) and tuple(int(v.group(1)) for v in values[2:]) == tuple(size):
+                return int(values[0].group(1)), int(values[1].group(1))
         return None

@@ -31,6 +31,9 @@ void tst_window_system::nullOneKeepsToQt()
     QCOMPARE(system.position(&window), QPoint(123, 45));
     QVERIFY(!system.managerMovesWindows());
     QVERIFY(!system.hasXEmbedTray());
+    // Nothing places windows behind Qt's back: the place Qt holds stays.
+    system.placeBeforeShow(&window);
+    QCOMPARE(window.pos(), QPoint(123, 45));
     system.setSkipTaskbar(&window);
     system.setTopMost(&window, true);
     QVERIFY(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
