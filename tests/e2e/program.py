@@ -6,6 +6,7 @@ program in the test session and stops it by PID.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -32,6 +33,14 @@ MESSAGE_KEYS = [
 
 # Scripts that name their key and carry the percent placeholder, so a request on the wire tells
 # which message was chosen and which percent the program read at start-up.
+def saved_place(settings):
+    """(left, top) in twips from the bytes of a settings file, or None."""
+    text = settings.decode("cp932")
+    left = re.search(r"^WindowPositionLeft=(-?\d+)\r$", text, re.M)
+    top = re.search(r"^WindowPositionTop=(-?\d+)\r$", text, re.M)
+    return (int(left.group(1)), int(top.group(1))) if left and top else None
+
+
 def table_script(key):
     return "\\h\\s0【" + key + "】残り*BL*％です。\\e"
 

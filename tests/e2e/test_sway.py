@@ -2,52 +2,29 @@
 face without a title bar, a drag moves it, and the place saved is the place it has on the
 screen, where the next start puts it again."""
 
-import os
 import re
 
 import wayland
 from harness import wait_until
-from program import BUILTIN_FACE_SIZE, DESIGN_PLACE, WIDGET_TITLE
-from scenario import Context, Scenario
+from program import BUILTIN_FACE_SIZE, DESIGN_PLACE, WIDGET_TITLE, saved_place
+from scenario import Context
 
 NEEDED = ("sway", "Xwayland", "swaymsg", "wtype", "grim", "wayland-scanner", "cc", "setpriv")
 
 
-def saved_place(settings):
-    """(left, top) in twips from the bytes of a settings file."""
-    text = settings.decode("cp932")
-    left = re.search(r"^WindowPositionLeft=(-?\d+)\r$", text, re.M)
-    top = re.search(r"^WindowPositionTop=(-?\d+)\r$", text, re.M)
-    return (int(left.group(1)), int(top.group(1))) if left and top else None
 
 
-class SwayScenario(Scenario):
+class SwayScenario(wayland.CompositorScenario):
     """A scenario on a sway session of its own (sway, Xwayland, the buses, all unprivileged)."""
 
-    def make_session(self):
-        missing = wayland.missing_programs(*NEEDED)
-        if missing:
-            self.fail("not installed: %s (sh tools/test-deps.sh)" % ", ".join(missing))
-        name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
-        session = wayland.SwaySession(os.path.join(Context.session.run_dir, "sway", name),
-                                      os.path.join(Context.session.run_dir, "tools"))
-        session.start()
-        self.addCleanup(session.stop)
-        return session
+    session_class = wayland.SwaySession
+    folder = "sway"
+    needed = NEEDED
 
     def make_desktop(self):
         desktop = wayland.SwayDesktop(self.session, Context.screenshot_dir)
         self.addCleanup(desktop.close)
         return desktop
-
-    def setUp(self):
-        super().setUp()
-        # The program saves its settings beside itself, as the session's user.
-        self.session.give(self.program.folder)
-
-    def write_settings(self, **changes):
-        super().write_settings(**changes)
-        self.session.give(self.program.settings_path)
 
     def start_program(self, timeout=15.0):
         self.program.start()

@@ -5,12 +5,11 @@ it ignores the place in a configure request and moves a window asked to move int
 corner instead."""
 
 import os
-import re
 
 import wayland
 from harness import wait_until
-from program import WIDGET_TITLE
-from scenario import Context, Scenario
+from program import WIDGET_TITLE, saved_place
+from scenario import Context
 from desktop import Image
 
 NEEDED = ("weston", "Xwayland", "weston-screenshooter", "convert", "setpriv")
@@ -18,36 +17,19 @@ FACE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.absp
                     "resources", "images", "face.bmp")
 
 
-def saved_place(settings):
-    text = settings.decode("cp932")
-    left = re.search(r"^WindowPositionLeft=(-?\d+)\r$", text, re.M)
-    top = re.search(r"^WindowPositionTop=(-?\d+)\r$", text, re.M)
-    return (int(left.group(1)), int(top.group(1))) if left and top else None
 
 
-class WestonScenario(Scenario):
-    def make_session(self):
-        missing = wayland.missing_programs(*NEEDED)
-        if missing:
-            self.fail("not installed: %s (sh tools/test-deps.sh)" % ", ".join(missing))
-        name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
-        session = wayland.WestonSession(os.path.join(Context.session.run_dir, "weston", name),
-                                        os.path.join(Context.session.run_dir, "tools"))
-        session.start()
-        self.addCleanup(session.stop)
-        return session
+class WestonScenario(wayland.CompositorScenario):
+    session_class = wayland.WestonSession
+    folder = "weston"
+    needed = NEEDED
 
     def make_desktop(self):
         return wayland.WestonDesktop(self.session, Context.screenshot_dir)
 
     def setUp(self):
         super().setUp()
-        self.session.give(self.program.folder)
         self.face = Image.from_bmp(FACE)
-
-    def write_settings(self, **changes):
-        super().write_settings(**changes)
-        self.session.give(self.program.settings_path)
 
     def start_program(self, timeout=15.0):
         self.program.start()

@@ -25,6 +25,7 @@ import time
 import harness
 from desktop import Image
 from harness import HarnessError, wait_until
+from scenario import Context, Scenario
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 UID = GID = 65534  # nobody
@@ -628,3 +629,33 @@ class WestonDesktop:
             if all(values) and tuple(int(v.group(1)) for v in values[2:]) == tuple(size):
                 return int(values[0].group(1)), int(values[1].group(1))
         return None
+
+
+class CompositorScenario(Scenario):
+    """A scenario on a compositor session of its own (the compositor, Xwayland, the buses,
+    all as the unprivileged user). Subclasses name the session's class, its folder and the
+    programs it needs."""
+
+    session_class = None
+    folder = None
+    needed = ()
+
+    def make_session(self):
+        missing = missing_programs(*self.needed)
+        if missing:
+            self.fail("not installed: %s (sh tools/test-deps.sh)" % ", ".join(missing))
+        name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
+        session = self.session_class(os.path.join(Context.session.run_dir, self.folder, name),
+                                     os.path.join(Context.session.run_dir, "tools"))
+        session.start()
+        self.addCleanup(session.stop)
+        return session
+
+    def setUp(self):
+        super().setUp()
+        # The program saves its settings beside itself, as the session's user.
+        self.session.give(self.program.folder)
+
+    def write_settings(self, **changes):
+        super().write_settings(**changes)
+        self.session.give(self.program.settings_path)
