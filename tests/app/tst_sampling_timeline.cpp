@@ -85,13 +85,19 @@ constexpr qint64 kEnd = 14000;
 // The widget driven by the script on a manual clock, its sampling timer in the given mode.
 // The timeline holds every change of what the user sees and every script handed to the
 // mascot, with its moment.
+// Both of the widget's timers on the test's clock.
+void useClock(WidgetFixture &w, ManualTimerClock &clock)
+{
+    w.form.batteryCheck_TMR.useClock(clock);
+    w.form.powerTracker().battery_TMR.useClock(clock);
+}
+
 struct ScriptedRun {
     explicit ScriptedRun(IntervalTimer::Mode mode) : w({1, 9, 100, 1})
     {
         w.dir.write(QStringLiteral("pomu_sstp.txt"), SpokenScripts::keyedFile());
-        w.form.batteryCheck_TMR.useClock(clock);
+        useClock(w, clock);
         w.form.batteryCheck_TMR.setMode(mode);
-        w.form.powerTracker().battery_TMR.useClock(clock);
         start = clock.now();
         QObject::connect(&w.form.batteryCheck_TMR, &IntervalTimer::timeout,
                          [this] { ++samplingTicks; });
@@ -171,8 +177,7 @@ void tst_sampling_timeline::onMainsNothingWakesTheWidget()
 {
     ManualTimerClock clock;
     WidgetFixture w({1, 9, 80, 1});
-    w.form.batteryCheck_TMR.useClock(clock);
-    w.form.powerTracker().battery_TMR.useClock(clock);
+    useClock(w, clock);
     w.form.Form_Load();
     clock.advanceBy(1000);
     const int rings = clock.rings();
@@ -192,8 +197,7 @@ void tst_sampling_timeline::onBatteryOnlyTheCounterWakesIt()
 {
     ManualTimerClock clock;
     WidgetFixture w({0, 1, 80, 1});
-    w.form.batteryCheck_TMR.useClock(clock);
-    w.form.powerTracker().battery_TMR.useClock(clock);
+    useClock(w, clock);
     w.form.Form_Load();
     clock.advanceBy(1000);
     const int rings = clock.rings();
