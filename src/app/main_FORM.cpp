@@ -4,6 +4,7 @@
 #include "log/debug_FORM.h"
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
+#include "platform/FixedSizeKeeper.h"
 #include "platform/PowerSource.h"
 #include "platform/WindowSystem.h"
 #include "power/DisplayUpdate.h"
@@ -38,6 +39,11 @@ main_FORM::main_FORM(PowerSource &power, const ProgramLayout &layout, QWidget *p
     setWindowTitle(QStringLiteral("Tovarin"));
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
     setAttribute(Qt::WA_QuitOnClose, false);
+    // Shown at start, for a later start and when its tray goes, never asked for by a click:
+    // it must not take the keyboard from the window being typed in (_NET_WM_USER_TIME 0).
+    // The tray's restore asks for the focus itself.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    new FixedSizeKeeper(this);
     endProcess = [] {
         std::fflush(nullptr);
         ::_exit(0);
@@ -176,6 +182,8 @@ void main_FORM::Form_Load()
 
     ToolTipMessage();
     trayAdd();
+    if (!trayShown())
+        reportNoTray();
 
     bakBar_PCT->setPixmap(bar_PCT->pixmap());
 

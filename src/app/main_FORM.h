@@ -128,13 +128,20 @@ public:
     void trayModify();
     // Makes the icon that start-up asked for once a tray has started (TrayWatcher).
     void trayLate();
+    // Shows a hidden widget again once no tray is left to bring it back (TrayWatcher).
+    void trayLost();
+    // One line on stderr and in the log when start-up finds no tray.
+    void reportNoTray();
     // The popup menu the icon offers; start-up hands it config_FORM's headerMenu.
     void traySetMenu(QMenu *menu);
     // Whether an icon is in a tray that exists now: without one, nothing could bring a
     // hidden widget back.
     bool trayShown() const;
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    // The widget shown from the tray, in front and with the focus.
     void restoreWidget();
+    // The widget shown and raised for a later start, the focus left where it is.
+    void bringIntoView();
     void WindowActive();
     void Call_Configure();
     void showKeyHelp();

@@ -7,12 +7,15 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <cstdio>
+
 void main_FORM::trayAdd()
 {
     m_trayWanted = true;
     if (!m_trayWatcher && TrayWatcher::neededHere()) {
         m_trayWatcher = new TrayWatcher(this);
         connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &main_FORM::trayLate);
+        connect(m_trayWatcher, &TrayWatcher::trayGone, this, &main_FORM::trayLost);
     }
     if (!m_tray) {
         // Where no tray runs yet the icon is made when one starts (trayLate); where none
@@ -53,6 +56,33 @@ void main_FORM::trayLate()
         trayAdd();
 }
 
+void main_FORM::trayLost()
+{
+    // A hidden widget comes back only through the icon: with its tray gone it is shown again
+    // where it was.
+    if (m_unloading || isVisible() || !m_tray)
+        return;
+    const bool present =
+        m_trayOnBus ? m_trayWatcher->statusNotifierHost() : m_trayWatcher->xembedTray();
+    if (present)
+        return;
+    DebugOut(QStringLiteral("The tray went away: the widget is shown again\r\n"));
+    showAtPlace();
+}
+
+void main_FORM::reportNoTray()
+{
+    // Nothing on the screen says why a plain click no longer hides the widget, nor how to end
+    // the program without the tray's menu.
+    const QString line =
+        QStringLiteral("Tovarin: no tray to put the icon in; the widget stays on the screen "
+                       "(Shift + left click on it ends the program, Alt + right click opens "
+                       "the settings)");
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fflush(stderr);
+    DebugOut(line + QStringLiteral("\r\n"));
+}
+
 void main_FORM::traySetMenu(QMenu *menu)
 {
     // With its menu the icon offers it to StatusNotifierItem hosts, which ask for it over
@@ -66,6 +96,9 @@ void main_FORM::trayActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
+    // GNOME's AppIndicator tray opens the menu at a single click; its middle click
+    // (SecondaryActivate) and its double click (Activate) are the ones left to restore.
+    case QSystemTrayIcon::MiddleClick:
         restoreWidget();
         break;
     case QSystemTrayIcon::Context:
@@ -95,6 +128,14 @@ void main_FORM::restoreWidget()
     setVisible(true);
     WindowActive();
     setFocus(Qt::OtherFocusReason);
+}
+
+void main_FORM::bringIntoView()
+{
+    // Asked by a later start, not by a click on the widget's own icon: the window typed in
+    // keeps the keyboard.
+    showAtPlace();
+    raise();
 }
 
 void main_FORM::WindowActive()

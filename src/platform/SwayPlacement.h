@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 #include <QTimer>
 
 class QWidget;
@@ -18,12 +19,15 @@ public:
     // Asks sway to put the window, once it is mapped, with its top left corner at topLeft.
     // A tiled window stays where sway tiles it.
     static void place(QWidget *window, const QPoint &topLeft);
+    // The same, with the window's size set to size first (sway ignores the size hints in its
+    // own resize commands).
+    static void place(QWidget *window, const QPoint &topLeft, const QSize &size);
     // Whether the program runs in a sway session (its IPC socket is named).
     static bool available();
 
 private:
     explicit SwayPlacement(const QString &socketPath, QObject *parent);
-    void start(quint32 windowId, const QPoint &topLeft);
+    void start(quint32 windowId, const QPoint &topLeft, const QSize &size);
     void send(quint32 type, const QByteArray &payload);
     void readMessages();
     void handle(quint32 type, const QByteArray &payload);
@@ -36,4 +40,5 @@ private:
     QByteArray m_buffer;
     quint32 m_window = 0;
     QPoint m_place;
+    QSize m_size;
 };

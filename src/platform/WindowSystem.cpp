@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <memory>
@@ -33,6 +34,15 @@ WindowSystem &WindowSystem::instance()
         return std::make_unique<NullWindowSystem>();
     }();
     return *current;
+}
+
+void WindowSystem::restoreSize(QWidget *window)
+{
+    if (!window)
+        return;
+    // Qt does not hand an unchanged size to the window system again: the size it holds now is
+    // the manager's, so this is a real request.
+    window->resize(window->minimumSize());
 }
 
 QSize WindowSystem::screenSize()

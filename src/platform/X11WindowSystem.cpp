@@ -89,12 +89,23 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
     if (eventType != "xcb_generic_event_t")
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind == XCB_DESTROY_NOTIFY) {
+        auto *destroyed = reinterpret_cast<xcb_destroy_notify_event_t *>(event);
+        if (m_trayOwner != XCB_WINDOW_NONE && destroyed->window == m_trayOwner) {
+            m_trayOwner = XCB_WINDOW_NONE;
+            emit xembedTrayGone();
+        }
+        return false;
+    }
+    if (kind != XCB_CLIENT_MESSAGE)
         return false;
     auto *client = reinterpret_cast<xcb_client_message_event_t *>(event);
     if (client->window == m_root && client->type == m_manager && client->format == 32 &&
-        client->data.data32[1] == m_traySelection)
+        client->data.data32[1] == m_traySelection) {
+        watchTrayOwner(client->data.data32[2]);
         emit xembedTrayAppeared();
+    }
     return false;
 }
 
@@ -195,9 +206,29 @@ bool X11WindowSystem::hasXEmbedTray()
         return false;
     xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, m_traySelection), nullptr);
-    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
     free(reply);
-    return owned;
+    if (owner != XCB_WINDOW_NONE)
+        watchTrayOwner(owner);
+    return owner != XCB_WINDOW_NONE;
+}
+
+void X11WindowSystem::watchTrayOwner(xcb_window_t owner)
+{
+    if (owner == m_trayOwner || owner == XCB_WINDOW_NONE)
+        return;
+    // A tray gives its selection up by ending, and its window with it: the destroy notice of
+    // that window is the tray's end. The window is another client's; only its structure
+    // events are asked for, which adds nothing to what its owner gets.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // Checked: a tray that ended in between leaves no window, and no error for Qt to print.
+    if (xcb_generic_error_t *error = xcb_request_check(
+            m_connection,
+            xcb_change_window_attributes_checked(m_connection, owner, XCB_CW_EVENT_MASK, &mask))) {
+        free(error);
+        return;
+    }
+    m_trayOwner = owner;
 }
 
 void X11WindowSystem::flush()
@@ -274,4 +305,17 @@ void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
     xcb_configure_window(m_connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
     xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &off);
     xcb_flush(m_connection);
+}
+
+void X11WindowSystem::restoreSize(QWidget *window)
+{
+    if (!window)
+        return;
+    // sway answers a window's own resize request by centring it: there the size and the place
+    // are asked of sway together.
+    if (SwayPlacement::available()) {
+        SwayPlacement::place(window, position(window), window->minimumSize());
+        return;
+    }
+    WindowSystem::restoreSize(window);
 }

@@ -23,6 +23,7 @@ public:
     bool hasXEmbedTray() override;
     void flush() override;
     void placeBeforeShow(QWidget *window) override;
+    void restoreSize(QWidget *window) override;
 
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -33,6 +34,8 @@ private:
     // The name the running window manager gives itself (EWMH), empty without one.
     QByteArray managerName();
     QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type);
+    // Listens for the end of the window that owns the tray selection.
+    void watchTrayOwner(xcb_window_t owner);
     // Moves a window that is not mapped yet past the window manager (see placeBeforeShow).
     void moveUnmapped(QWidget *window, const QPoint &topLeft);
 
@@ -49,6 +52,8 @@ private:
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
     xcb_atom_t m_utf8String = XCB_ATOM_NONE;
     bool m_xwayland = false;
+    // The XEmbed tray's selection owner being watched for its end; none when none is.
+    xcb_window_t m_trayOwner = XCB_WINDOW_NONE;
     // Windows kept on top, for the state property written at every show.
     QSet<xcb_window_t> m_topMost;
     // Windows shown before: the X server then knows their place better than Qt does.
