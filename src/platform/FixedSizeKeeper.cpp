@@ -13,13 +13,22 @@ FixedSizeKeeper::FixedSizeKeeper(QWidget *window) : QObject(window), m_window(wi
 
 bool FixedSizeKeeper::eventFilter(QObject *watched, QEvent *event)
 {
-    // Only the window system's resizes: the program's own (a skin, setFixedSize) are meant.
-    if (watched != m_window || event->type() != QEvent::Resize || !event->spontaneous())
+    if (watched != m_window)
         return false;
     const QSize fixed = m_window->minimumSize();
     const QSize now = m_window->size();
-    if (fixed != m_window->maximumSize() || fixed.isEmpty() || now == fixed) {
+    const bool fixedSize = fixed == m_window->maximumSize() && !fixed.isEmpty();
+    if (event->type() == QEvent::Move && (!fixedSize || now == fixed)) {
+        m_place = m_window->pos();
+        m_placeKnown = true;
+    }
+    // Only the window system's resizes: the program's own (a skin, setFixedSize) are meant.
+    if (event->type() != QEvent::Resize || !event->spontaneous())
+        return false;
+    if (!fixedSize || now == fixed) {
         m_undone = QSize();
+        m_place = m_window->pos();
+        m_placeKnown = true;
         return false;
     }
     if (now == m_undone)
@@ -37,5 +46,5 @@ void FixedSizeKeeper::restore()
 {
     m_scheduled = false;
     if (m_window->size() != m_window->minimumSize() && m_window->isVisible())
-        WindowSystem::instance().restoreSize(m_window);
+        WindowSystem::instance().restoreSize(m_window, m_placeKnown ? m_place : m_window->pos());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 
 class QWidget;
@@ -25,5 +26,9 @@ private:
     QWidget *m_window;
     // The size last undone, and whether the manager gave that one again straight after.
     QSize m_undone;
+    // Where the window was while it had its size: managers keep the centre or the corner of
+    // a window they resize, and the place before is what the user left it at.
+    QPoint m_place;
+    bool m_placeKnown = false;
     bool m_scheduled = false;
 };

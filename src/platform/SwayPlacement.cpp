@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -48,17 +49,28 @@ void SwayPlacement::place(QWidget *window, const QPoint &topLeft)
 
 void SwayPlacement::place(QWidget *window, const QPoint &topLeft, const QSize &size)
 {
+    place(window, topLeft, size, nullptr);
+}
+
+void SwayPlacement::place(QWidget *window, const QPoint &topLeft, const QSize &size,
+                          std::function<void()> done)
+{
     const QByteArray path = qgetenv("SWAYSOCK");
     if (path.isEmpty() || !window || !qApp)
         return;
     static SwayPlacement *placement = nullptr;
     if (!placement)
         placement = new SwayPlacement(QString::fromLocal8Bit(path), qApp);
-    placement->start(quint32(window->winId()), topLeft, size);
+    placement->start(quint32(window->winId()), topLeft, size, std::move(done));
 }
 
-void SwayPlacement::start(quint32 windowId, const QPoint &topLeft, const QSize &size)
+void SwayPlacement::start(quint32 windowId, const QPoint &topLeft, const QSize &size,
+                          std::function<void()> done)
 {
+    // A newer request replaces an unfinished one: what waited for that one is done with it.
+    if (m_done)
+        std::exchange(m_done, nullptr)();
+    m_done = std::move(done);
     m_window = windowId;
     m_place = topLeft;
     m_size = size;
@@ -142,4 +154,6 @@ void SwayPlacement::finish()
     m_giveUp.stop();
     m_socket.abort();
     m_buffer.clear();
+    if (m_done)
+        std::exchange(m_done, nullptr)();
 }

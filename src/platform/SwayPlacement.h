@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QTimer>
 
+#include <functional>
+
 class QWidget;
 
 // sway centres a floating X window whenever it maps it and at every configure request of the
@@ -22,12 +24,17 @@ public:
     // The same, with the window's size set to size first (sway ignores the size hints in its
     // own resize commands).
     static void place(QWidget *window, const QPoint &topLeft, const QSize &size);
+    // The same; done() runs once sway has the window mapped and placed, or has given up on
+    // it.
+    static void place(QWidget *window, const QPoint &topLeft, const QSize &size,
+                      std::function<void()> done);
     // Whether the program runs in a sway session (its IPC socket is named).
     static bool available();
 
 private:
     explicit SwayPlacement(const QString &socketPath, QObject *parent);
-    void start(quint32 windowId, const QPoint &topLeft, const QSize &size);
+    void start(quint32 windowId, const QPoint &topLeft, const QSize &size,
+               std::function<void()> done);
     void send(quint32 type, const QByteArray &payload);
     void readMessages();
     void handle(quint32 type, const QByteArray &payload);
@@ -41,4 +48,5 @@ private:
     quint32 m_window = 0;
     QPoint m_place;
     QSize m_size;
+    std::function<void()> m_done;
 };

@@ -36,13 +36,12 @@ WindowSystem &WindowSystem::instance()
     return *current;
 }
 
-void WindowSystem::restoreSize(QWidget *window)
+void WindowSystem::restoreSize(QWidget *window, const QPoint &place)
 {
     if (!window)
         return;
-    // Qt does not hand an unchanged size to the window system again: the size it holds now is
-    // the manager's, so this is a real request.
-    window->resize(window->minimumSize());
+    // The size Qt holds now is the manager's: this is a real request.
+    window->setGeometry(QRect(place, window->minimumSize()));
 }
 
 QSize WindowSystem::screenSize()

@@ -39,8 +39,8 @@ public:
     // it elsewhere when they map it. Nothing for a window that is already visible.
     virtual void placeBeforeShow(QWidget *window) = 0;
     // Gives a fixed-size window that the window manager resized its own size again (its
-    // minimum, which is its maximum), where it is now.
-    virtual void restoreSize(QWidget *window);
+    // minimum, which is its maximum), with its top left corner at place.
+    virtual void restoreSize(QWidget *window, const QPoint &place);
 
     // The size of the whole screen in pixels (not the part left free by panels).
     static QSize screenSize();

@@ -37,10 +37,12 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
                                 tray,
                                 "_NET_SUPPORTING_WM_CHECK",
                                 "_NET_WM_NAME",
-                                "UTF8_STRING"};
+                                "UTF8_STRING",
+                                "WM_PROTOCOLS",
+                                "WM_TAKE_FOCUS"};
     xcb_atom_t *atoms[] = {&m_netWmState, &m_skipTaskbar,   &m_skipPager,         &m_above,
                            &m_manager,    &m_traySelection, &m_supportingWmCheck, &m_netWmName,
-                           &m_utf8String};
+                           &m_utf8String, &m_wmProtocols,   &m_wmTakeFocus};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
@@ -280,8 +282,15 @@ void X11WindowSystem::placeBeforeShow(QWidget *window)
         window->move(place);
     if (weston)
         moveUnmapped(window, place);
+    if (!SwayPlacement::available())
+        return;
     // sway centres a floating X window whenever it maps it; only its IPC socket places it.
-    SwayPlacement::place(window, place);
+    // It also focuses every window it maps that takes input, whatever _NET_WM_USER_TIME says:
+    // the widget takes none until sway has it on the screen.
+    std::function<void()> done;
+    if (window->testAttribute(Qt::WA_ShowWithoutActivating))
+        done = withholdFocus(id);
+    SwayPlacement::place(window, place, QSize(), std::move(done));
 }
 
 void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
@@ -307,15 +316,49 @@ void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
     xcb_flush(m_connection);
 }
 
-void X11WindowSystem::restoreSize(QWidget *window)
+void X11WindowSystem::restoreSize(QWidget *window, const QPoint &place)
 {
     if (!window)
         return;
     // sway answers a window's own resize request by centring it: there the size and the place
     // are asked of sway together.
     if (SwayPlacement::available()) {
-        SwayPlacement::place(window, position(window), window->minimumSize());
+        SwayPlacement::place(window, place, window->minimumSize());
         return;
     }
-    WindowSystem::restoreSize(window);
+    WindowSystem::restoreSize(window, place);
+}
+
+std::function<void()> X11WindowSystem::withholdFocus(xcb_window_t id)
+{
+    if (m_wmProtocols == XCB_ATOM_NONE || m_wmTakeFocus == XCB_ATOM_NONE)
+        return nullptr;
+    // WM_HINTS: flags, input, initial state and six more 32-bit fields; bit 0 of the flags
+    // says the input field is set.
+    QByteArray hints = property(id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    const QByteArray protocols = property(id, m_wmProtocols, XCB_ATOM_ATOM);
+    hints.resize(9 * 4, '\0');
+    QByteArray withheld = hints;
+    auto *fields = reinterpret_cast<uint32_t *>(withheld.data());
+    fields[0] |= 1;
+    fields[1] = 0;
+    std::vector<xcb_atom_t> kept;
+    for (int i = 0; i + 4 <= protocols.size(); i += 4) {
+        xcb_atom_t atom;
+        std::memcpy(&atom, protocols.constData() + i, sizeof atom);
+        if (atom != m_wmTakeFocus)
+            kept.push_back(atom);
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
+                        XCB_ATOM_WM_HINTS, 32, 9, withheld.constData());
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_wmProtocols, XCB_ATOM_ATOM, 32,
+                        uint32_t(kept.size()), kept.data());
+    xcb_flush(m_connection);
+    return [this, id, hints, protocols] {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
+                            XCB_ATOM_WM_HINTS, 32, 9, hints.constData());
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_wmProtocols, XCB_ATOM_ATOM,
+                            32, uint32_t(protocols.size() / 4), protocols.constData());
+        xcb_flush(m_connection);
+    };
 }
