@@ -10,11 +10,13 @@ panel (a StatusNotifierItem host) on openbox, and Xfce (xfwm4 with xfce4-panel).
 - the tray going away while the widget is hidden brings the widget back at its place.
 """
 
+import re
 import shutil
 
-from harness import HarnessError, stays_false, wait_until
-from program import WIDGET_TITLE
+from harness import stays_false, wait_until
+from program import LOG_TITLE, SETTINGS_TITLE
 from scenario import Scenario
+from test_settings import CLOSE_BUTTON
 from test_trays import WithoutXEmbedTray
 
 NO_TRAY_LINE = ("Tovarin: no tray to put the icon in; the widget stays on the screen (Shift + "
@@ -201,3 +203,50 @@ class Xfce(LxqtPanel):
 
     def start_host(self):
         return list(self.session.start_xfce4_panel(self.short_name + "-xfce4-panel"))
+
+
+class WindowDetails(Scenario):
+    """What window managers read from the program's windows: a transient parent that is a
+    window they manage (or none), the program's icon on the log window too, and the X display
+    whatever QT_QPA_PLATFORM names."""
+
+    def transient_for(self, window):
+        out = self.session.output(["xprop", "-id", str(window), "WM_TRANSIENT_FOR"], check=False)
+        match = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(match.group(1), 16) if match else None
+
+    def test_dialogs_are_transient_for_the_shown_widget_or_nothing(self):
+        self.write_settings()
+        self.start_program()
+        self.click_widget(button=3, modifiers=("alt",))
+        settings = self.wait_window(SETTINGS_TITLE)
+        self.assertEqual(self.transient_for(settings), self.widget)
+        self.click_in(settings, *CLOSE_BUTTON)
+        self.desktop.wait_window_gone(SETTINGS_TITLE, self.program.pid)
+        self.click_widget()
+        wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")
+        # The widget is withdrawn: no window manager manages it now.
+        icon = self.desktop.wait_tray_icon(self.program.pid)
+        self.desktop.click(*icon.centre, button=3)
+        wait_until(lambda: self.desktop.popup_windows(self.program.pid), 3, what="the menu")
+        self.desktop.key("Down", "Return")
+        settings = self.wait_window(SETTINGS_TITLE)
+        self.assertIsNone(self.transient_for(settings))
+
+    def test_log_window_has_the_program_icon(self):
+        self.write_settings()
+        self.start_program()
+        self.click_widget(modifiers=("ctrl",))
+        log = self.wait_window(LOG_TITLE)
+        for window in (self.widget, log):
+            out = self.session.output(["xprop", "-id", str(window), "-notype", "_NET_WM_ICON"],
+                                      check=False)
+            self.assertRegex(out, r"Icon \(32 x 32\)", "window %d" % window)
+
+    def test_wayland_platform_named_runs_on_x(self):
+        self.write_settings()
+        self.start_program(env_changes={"QT_QPA_PLATFORM": "wayland"})
+        lines = [l for l in self.program.output().splitlines() if "QT_QPA_PLATFORM" in l]
+        self.assertEqual(len(lines), 1, self.program.output())
+        self.assertIn("QT_QPA_PLATFORM=wayland", lines[0])
+        self.assertIn(self.session.display, lines[0])
