@@ -1,0 +1,182 @@
+"""Whole desktops for the desktop command (tools/desktop-test.sh): GNOME Shell on X11, with and
+without its AppIndicator extension, as a user has it.
+
+A session has the interface of harness.Session (spawn, run, output, env), so the UPower mock,
+the program and the scenarios run in it unchanged. It adds a logind mock on the system bus,
+dconf on the session bus (GNOME's settings) and the shell in place of openbox and trayer.
+"""
+
+import os
+import shutil
+import tempfile
+import time
+
+import harness
+from desktop import Desktop
+from harness import HarnessError, stays_false, wait_until
+from scenario import Context, Scenario
+
+APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
+NO_TRAY_LINE = ("Tovarin: no tray to put the icon in; the widget stays on the screen (Shift + "
+                "left click on it ends the program, Alt + right click opens the settings)")
+
+
+class GnomeX11Session(harness.Session):
+    """gnome-shell --x11 on an Xvfb, its settings in a dconf of its own."""
+
+    SCREEN = (1280, 800)
+    extension = False
+    scale = 1
+
+    def start(self):
+        # A short folder for the buses' sockets: a unix socket's path has a small limit.
+        self.sockets = tempfile.mkdtemp(prefix="tovarin-desk-")
+        return super().start()
+
+    def stop(self):
+        super().stop()
+        shutil.rmtree(self.sockets, ignore_errors=True)
+
+    def socket_dir(self):
+        return self.sockets
+
+    def _base_env(self):
+        env = super()._base_env()
+        # The program's one-widget socket and the shell's own live in the runtime folder.
+        os.chmod(self.sockets, 0o700)
+        env["XDG_RUNTIME_DIR"] = self.sockets
+        return env
+
+    def _start_openbox(self):
+        self.spawn("logind", [harness.PYTHON, "-m", "dbusmock", "--system", "--template",
+                              "logind"])
+        self.run(["gdbus", "wait", "--system", "--timeout", "10", "org.freedesktop.login1"])
+        self.spawn("dconf-service", ["/usr/libexec/dconf-service"])
+        self.run(["gdbus", "wait", "--session", "--timeout", "10", "ca.desrt.dconf"])
+        settings = [
+            ("org.gnome.shell", "welcome-dialog-last-shown-version", "'99'"),
+            ("org.gnome.desktop.screensaver", "lock-enabled", "false"),
+            ("org.gnome.desktop.session", "idle-delay", "uint32 0"),
+            ("org.gnome.shell", "enabled-extensions",
+             "['%s']" % APPINDICATOR if self.extension else "@as []"),
+        ]
+        if self.scale != 1:
+            settings.append(("org.gnome.desktop.interface", "scaling-factor",
+                             "uint32 %d" % self.scale))
+        for schema, key, value in settings:
+            self.gsettings(schema, key, value)
+        self.env["XDG_CURRENT_DESKTOP"] = "GNOME"
+        self.env["XDG_SESSION_DESKTOP"] = "gnome"
+        self.env["XDG_SESSION_TYPE"] = "x11"
+        self.shell = self.spawn("gnome-shell", ["gnome-shell", "--x11", "--replace",
+                                                "--sm-disable"])
+        wait_until(lambda: self._xlib.selection_owner(self.display, "WM_S0"), 30,
+                   what="mutter to manage the screen")
+        wait_until(lambda: "GNOME Shell started" in self.shell_log(), 30,
+                   what="the shell to start")
+        if self.extension:
+            wait_until(self.status_notifier_host, 15,
+                       what="the AppIndicator extension's watcher and host")
+        if self.scale != 1:
+            # What puts Xft.dpi into the X resources for the scale, as in a GNOME session; it
+            # asks the shell for the displays.
+            self.spawn("gsd-xsettings", ["/usr/libexec/gsd-xsettings"])
+            wait_until(lambda: "Xft.dpi:\t%d" % (96 * self.scale) in self.output(
+                ["xrdb", "-query"], check=False), 15, what="Xft.dpi from gsd-xsettings")
+        # The shell opens the overview at start.
+        self.run(["xdotool", "key", "Escape"])
+
+    def _start_trayer(self):
+        pass
+
+    def gsettings(self, schema, key, value):
+        self.run(["gsettings", "set", schema, key, value])
+
+    def shell_log(self):
+        with open(self.log_path("gnome-shell"), errors="replace") as f:
+            return f.read()
+
+    def disable_extension(self):
+        self.gsettings("org.gnome.shell", "enabled-extensions", "@as []")
+        wait_until(lambda: not self.status_notifier_host(), 10, what="the extension to go")
+
+
+class GnomeScenario(Scenario):
+    session_class = GnomeX11Session
+    folder = "gnome"
+
+    def make_session(self):
+        name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
+        session = self.session_class(os.path.join(Context.session.run_dir, self.folder, name))
+        session.start()
+        self.addCleanup(session.stop)
+        return session
+
+    def make_desktop(self):
+        return Desktop(self.session, Context.screenshot_dir)
+
+    # ---- the user's steps on GNOME ----
+    def typing_window(self):
+        process = self.session.spawn(self.short_name + "-typing", [
+            "xev", "-name", "Typing here", "-geometry", "300x150+700+500", "-event", "focus"])
+        self.addCleanup(lambda: (process.stop(), self.session.forget(process)))
+        window = self.desktop.wait_window("Typing here")
+        wait_until(lambda: self.active_window() == window, 10,
+                   what="mutter to give the typing window the focus")
+        return window
+
+    def active_window(self):
+        out = self.session.output(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else 0
+
+    def assert_focus_stays(self, window, what):
+        self.assertTrue(stays_false(lambda: self.active_window() != window, 1.5),
+                        "%s took the keyboard focus (active window %d, was %d)" % (
+                            what, self.active_window(), window))
+
+    def second_start(self):
+        env = dict(self.session.env)
+        env.update(self.program.env)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        later = self.session.spawn(self.short_name + "-second-start", [self.program.executable],
+                                   env=env)
+        status = later.wait(15)
+        self.session.forget(later)
+        later.stop()
+        self.assertEqual(status, 0, "the second start did not end at once")
+
+    def hide_widget(self):
+        self.click_widget()
+        wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")
+
+    def start_program(self, timeout=15.0, env_changes=None):
+        widget = super().start_program(timeout, env_changes)
+        # mutter takes a window over a moment after the X server maps it (it writes
+        # _NET_WM_DESKTOP then); a click before that reaches neither mutter nor the window.
+        wait_until(lambda: "_NET_WM_DESKTOP(CARDINAL)" in self.session.output(
+            ["xprop", "-id", str(widget), "_NET_WM_DESKTOP"], check=False), 5,
+            what="mutter to manage the widget")
+        time.sleep(0.3)
+        return widget
+
+    def top_bar(self):
+        return self.desktop.grab().crop(0, 0, self.session.SCREEN[0], 30)
+
+    def icon_place(self, before, timeout=10.0):
+        """The centre of what the program's icon added to the top bar (compared with the bar
+        before it came)."""
+        def changed():
+            bar = self.top_bar()
+            xs = [x for x in range(bar.width // 2 + 100, bar.width)
+                  if any(bar.pixel(x, y) != before.pixel(x, y) for y in range(4, 26))]
+            if not xs:
+                return None
+            # The leftmost new thing: the shell's own indicators (the battery's) sit right of
+            # the items of the extension and may change too.
+            end = xs[0]
+            for x in xs[1:]:
+                if x - end > 4:
+                    break
+                end = x
+            return ((xs[0] + end) // 2, 15)
+        return wait_until(changed, timeout, what="the program's icon in the top bar")
