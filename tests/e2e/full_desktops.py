@@ -11,7 +11,10 @@ import shutil
 import tempfile
 import time
 
+import subprocess
+
 import harness
+import wayland
 from desktop import Desktop
 from harness import HarnessError, stays_false, wait_until
 from scenario import Context, Scenario
@@ -21,24 +24,35 @@ NO_TRAY_LINE = ("Tovarin: no tray to put the icon in; the widget stays on the sc
                 "left click on it ends the program, Alt + right click opens the settings)")
 
 
-class GnomeX11Session(harness.Session):
-    """gnome-shell --x11 on an Xvfb, its settings in a dconf of its own."""
+class FullSession(harness.Session):
+    """A whole desktop on an Xvfb: its helpers start detached from what the suite started,
+    and are stopped, by their ids, with it."""
 
     SCREEN = (1280, 800)
-    extension = False
-    scale = 1
 
     def start(self):
+        wayland._become_subreaper()
         # A short folder for the buses' sockets: a unix socket's path has a small limit.
         self.sockets = tempfile.mkdtemp(prefix="tovarin-desk-")
         return super().start()
 
     def stop(self):
+        sessions = {process.pid for process in self.processes}
         super().stop()
+        wayland._reap(wayland._orphans_of(sessions))
         shutil.rmtree(self.sockets, ignore_errors=True)
+
+    def status_notifier_host(self):
+        try:
+            return super().status_notifier_host()
+        except subprocess.TimeoutExpired:
+            return False
 
     def socket_dir(self):
         return self.sockets
+
+    def _start_trayer(self):
+        pass
 
     def _base_env(self):
         env = super()._base_env()
@@ -46,6 +60,13 @@ class GnomeX11Session(harness.Session):
         os.chmod(self.sockets, 0o700)
         env["XDG_RUNTIME_DIR"] = self.sockets
         return env
+
+
+class GnomeX11Session(FullSession):
+    """gnome-shell --x11 on an Xvfb, its settings in a dconf of its own."""
+
+    extension = False
+    scale = 1
 
     def _start_openbox(self):
         self.spawn("logind", [harness.PYTHON, "-m", "dbusmock", "--system", "--template",
@@ -86,9 +107,6 @@ class GnomeX11Session(harness.Session):
         # The shell opens the overview at start.
         self.run(["xdotool", "key", "Escape"])
 
-    def _start_trayer(self):
-        pass
-
     def gsettings(self, schema, key, value):
         self.run(["gsettings", "set", schema, key, value])
 
@@ -101,9 +119,84 @@ class GnomeX11Session(harness.Session):
         wait_until(lambda: not self.status_notifier_host(), 10, what="the extension to go")
 
 
-class GnomeScenario(Scenario):
-    session_class = GnomeX11Session
-    folder = "gnome"
+class PlasmaX11Session(FullSession):
+    """startplasma-x11 as a display manager starts it: kwin, ksmserver, kded5 (with the
+    StatusNotifierWatcher), plasmashell with its bottom panel. Plasma's services are started
+    by D-Bus activation, so the session bus reads the system's service folders."""
+
+    scale = 1
+
+    def start_bus(self, kind, name=None):
+        if kind != "session":
+            return super().start_bus(kind, name)
+        plain = harness._BUS_CONFIG
+        harness._BUS_CONFIG = plain.replace(
+            "<auth>EXTERNAL</auth>", "<auth>EXTERNAL</auth>\n  <standard_session_servicedirs/>")
+        try:
+            return super().start_bus(kind, name)
+        finally:
+            harness._BUS_CONFIG = plain
+
+    def _start_openbox(self):
+        self.spawn("logind", [harness.PYTHON, "-m", "dbusmock", "--system", "--template",
+                              "logind"])
+        self.run(["gdbus", "wait", "--system", "--timeout", "10", "org.freedesktop.login1"])
+        config = self.env["XDG_CONFIG_HOME"]
+        # The log-in splash covers the screen for the session's first seconds and takes the
+        # clicks meant for the windows below it.
+        with open(os.path.join(config, "ksplashrc"), "w") as f:
+            f.write("[KSplash]\nEngine=none\nTheme=None\n")
+        if self.scale != 1:
+            # 200 % as the display settings write it.
+            with open(os.path.join(config, "kdeglobals"), "w") as f:
+                f.write("[KScreen]\nScaleFactor=%d\nScreenScaleFactors=screen=%d;\n" % (
+                    self.scale, self.scale))
+            with open(os.path.join(config, "kcmfonts"), "w") as f:
+                f.write("[General]\nforceFontDPI=%d\n" % (96 * self.scale))
+        self.env.update({"XDG_SESSION_DESKTOP": "KDE", "DESKTOP_SESSION": "plasma",
+                         "XDG_SESSION_TYPE": "x11"})
+        self.plasma = self.spawn("startplasma-x11", ["startplasma-x11"])
+        wait_until(lambda: self._xlib.selection_owner(self.display, "WM_S0"), 60,
+                   what="kwin to manage the screen")
+        wait_until(self.status_notifier_host, 60, what="plasmashell's system tray")
+        # The program starts with plasmashell's environment, as one started from its menu.
+        shell = wait_until(self.plasmashell, 10, what="plasmashell")
+        with open("/proc/%d/environ" % shell, "rb") as f:
+            values = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+        for key in (b"SESSION_MANAGER", b"XDG_CURRENT_DESKTOP", b"QT_AUTO_SCREEN_SCALE_FACTOR",
+                    b"QT_SCREEN_SCALE_FACTORS", b"KDE_FULL_SESSION"):
+            if key in values:
+                self.env[key.decode()] = values[key].decode()
+
+    def plasmashell(self):
+        """The pid of this session's plasmashell (the one on this session's bus)."""
+        bus = self.env["DBUS_SESSION_BUS_ADDRESS"].encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/comm" % entry) as f:
+                    if f.read().strip() != "plasmashell":
+                        continue
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if bus in f.read():
+                        return int(entry)
+            except OSError:
+                continue
+        return None
+
+    def stop_plasmashell(self):
+        pid = self.plasmashell()
+        if pid:
+            os.kill(pid, 15)
+            wait_until(lambda: self.plasmashell() is None, 10, what="plasmashell to end")
+
+
+class FullDesktopScenario(Scenario):
+    """A scenario on a whole desktop of its own; subclasses name the session's class."""
+
+    session_class = None
+    folder = "desktops"
 
     def make_session(self):
         name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
@@ -151,12 +244,13 @@ class GnomeScenario(Scenario):
 
     def start_program(self, timeout=15.0, env_changes=None):
         widget = super().start_program(timeout, env_changes)
-        # mutter takes a window over a moment after the X server maps it (it writes
-        # _NET_WM_DESKTOP then); a click before that reaches neither mutter nor the window.
-        wait_until(lambda: "_NET_WM_DESKTOP(CARDINAL)" in self.session.output(
-            ["xprop", "-id", str(widget), "_NET_WM_DESKTOP"], check=False), 5,
-            what="mutter to manage the widget")
-        time.sleep(0.3)
+        # mutter and kwin take a window over a moment after the X server maps it (they list it
+        # in _NET_CLIENT_LIST then); a click in the first second after that was seen to reach
+        # neither the manager nor the widget (a hand does not click that soon).
+        wait_until(lambda: "0x%x" % widget in self.session.output(
+            ["xprop", "-root", "_NET_CLIENT_LIST"], check=False), 5,
+            what="the window manager to manage the widget")
+        time.sleep(1.0)
         return widget
 
     def top_bar(self):
@@ -180,3 +274,8 @@ class GnomeScenario(Scenario):
                 end = x
             return ((xs[0] + end) // 2, 15)
         return wait_until(changed, timeout, what="the program's icon in the top bar")
+
+
+class GnomeScenario(FullDesktopScenario):
+    session_class = GnomeX11Session
+    folder = "gnome"
