@@ -18,7 +18,7 @@ struct Step {
 
 void setThreshold(WidgetFixture &w, QLineEdit *config_FORM::*box, const QString &text)
 {
-    (w.form.configForm()->*box)->setText(text);
+    (w.program.configForm()->*box)->setText(text);
 }
 
 // The readings, threshold edits, sampling times and captions of a long use of the widget.
@@ -57,7 +57,7 @@ QList<Step> script()
              PowerReadings readings = w.power.readings();
              readings.batteryStatus = 255;
              w.power.setSilently(readings);
-             w.form.powerTracker().BatteryStat(0, 0);
+             w.program.powerTracker().BatteryStat(0, 0);
          }},
         {8800, [](WidgetFixture &w) { setThreshold(w, &config_FORM::batteryDone_TXT, "x"); }},
         {8900, [](WidgetFixture &w) { setThreshold(w, &config_FORM::batteryDone_TXT, "3"); }},
@@ -74,7 +74,7 @@ QList<Step> script()
              PowerReadings readings = w.power.readings();
              readings.batteryStatus = 9;
              w.power.setSilently(readings);
-             w.form.powerTracker().BatteryStat(0, 0);
+             w.program.powerTracker().BatteryStat(0, 0);
          }},
         {11111, percent(5)},
     };
@@ -89,7 +89,7 @@ constexpr qint64 kEnd = 14000;
 void useClock(WidgetFixture &w, ManualTimerClock &clock)
 {
     w.form.batteryCheck_TMR.useClock(clock);
-    w.form.powerTracker().battery_TMR.useClock(clock);
+    w.program.powerTracker().battery_TMR.useClock(clock);
 }
 
 struct ScriptedRun {
@@ -102,7 +102,7 @@ struct ScriptedRun {
         QObject::connect(&w.form.batteryCheck_TMR, &IntervalTimer::timeout,
                          [this] { ++samplingTicks; });
         clock.afterRing = [this] { note(); };
-        w.form.Form_Load();
+        w.program.Form_Load();
         note();
         for (const Step &step : script()) {
             clock.advanceTo(start + step.at);
@@ -114,12 +114,13 @@ struct ScriptedRun {
 
     QString shown() const
     {
+        const Program &program = w.program;
         const main_FORM &f = w.form;
         return QStringLiteral("%1 | %2 | %3 | %4 | bar %5 | tip %6")
             .arg(f.powerSource_LBL->text(), f.batteryLifePercent_LBL->text(),
                  f.batteryStatus_LBL->text(), f.batteryTime_LBL->text())
             .arg(f.bar_PCT->width())
-            .arg(f.trayIcon.tip());
+            .arg(program.tray().trayIcon.tip());
     }
 
     void note()
@@ -178,7 +179,7 @@ void tst_sampling_timeline::onMainsNothingWakesTheWidget()
     ManualTimerClock clock;
     WidgetFixture w({1, 9, 80, 1});
     useClock(w, clock);
-    w.form.Form_Load();
+    w.program.Form_Load();
     clock.advanceBy(1000);
     const int rings = clock.rings();
     QCOMPARE(clock.armedAlarms(), 0);
@@ -198,7 +199,7 @@ void tst_sampling_timeline::onBatteryOnlyTheCounterWakesIt()
     ManualTimerClock clock;
     WidgetFixture w({0, 1, 80, 1});
     useClock(w, clock);
-    w.form.Form_Load();
+    w.program.Form_Load();
     clock.advanceBy(1000);
     const int rings = clock.rings();
     QCOMPARE(clock.armedAlarms(), 1);
@@ -212,7 +213,7 @@ void tst_sampling_timeline::samplingTimeReachesThePowerSource()
     // A source that polls the hardware reads it at the sampling pace.
     WidgetFixture w;
     w.dir.write(QStringLiteral("tovarin.ini"), QByteArray("SamplingTime=2000\r\n"));
-    w.form.Form_Load();
+    w.program.Form_Load();
     QCOMPARE(w.power.samplingInterval, 2000);
     w.form.batteryCheck_TMR.setInterval(0);
     QCOMPARE(w.power.samplingInterval, 0);
