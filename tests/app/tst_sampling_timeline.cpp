@@ -153,6 +153,8 @@ private slots:
     void onMainsNothingWakesTheWidget();
     void onBatteryOnlyTheCounterWakesIt();
     void samplingTimeReachesThePowerSource();
+    void tickDueDuringTheMoveToBatteryIsTheOnlyOne();
+    void skinChangeRedrawsTheBar();
 };
 
 void tst_sampling_timeline::skippingTimerGivesThePeriodicTimeline()
@@ -217,6 +219,49 @@ void tst_sampling_timeline::samplingTimeReachesThePowerSource()
     QCOMPARE(w.power.samplingInterval, 2000);
     w.form.batteryCheck_TMR.setInterval(0);
     QCOMPARE(w.power.samplingInterval, 0);
+}
+
+void tst_sampling_timeline::tickDueDuringTheMoveToBatteryIsTheOnlyOne()
+{
+    // The sampling timer learns of a change before the power tracker handles it: the tick
+    // that falls due while the move to battery lets pending events run shows the new
+    // source, and nothing is left marked for another one.
+    ManualTimerClock clock;
+    WidgetFixture w({1, 1, 80, 1});
+    useClock(w, clock);
+    w.program.Form_Load();
+    clock.advanceBy(1000);
+    QCOMPARE(w.form.powerSource_LBL->text(), QStringLiteral("外部電源"));
+    int ticks = 0;
+    QObject::connect(&w.form.batteryCheck_TMR, &IntervalTimer::timeout, [&ticks] { ++ticks; });
+
+    QTimer::singleShot(0, [&clock] { clock.advanceBy(500); });
+    w.power.setAcStatus(0);
+    QCOMPARE(ticks, 1);
+    QCOMPARE(w.form.powerSource_LBL->text(), QStringLiteral("内部電源"));
+
+    clock.advanceBy(5000);
+    QCOMPARE(ticks, 1);
+    QCOMPARE(w.form.batteryTime_LBL->text(), QStringLiteral("00:00:05"));
+}
+
+void tst_sampling_timeline::skinChangeRedrawsTheBar()
+{
+    // A skin lays the bar out anew; the next boundary of the sampling period gives it its
+    // length again, with no reading changed.
+    ManualTimerClock clock;
+    WidgetFixture w({1, 1, 50, 1});
+    w.writeSkin(QStringLiteral("s"), "ProgressBar=10,80\r\nFontColor=0\r\n");
+    useClock(w, clock);
+    w.program.Form_Load();
+    clock.advanceBy(1000);
+    QCOMPARE(w.form.bar_PCT->width(), qRound(0.5 * w.form.barBase_PCT->width()));
+
+    QVERIFY(w.program.SetObjectPosition(QStringLiteral("s")));
+    QCOMPARE(w.form.bar_PCT->width(), 0);
+    clock.advanceBy(500);
+    QCOMPARE(w.form.bar_PCT->width(), qRound(0.5 * w.form.barBase_PCT->width()));
+    QVERIFY(w.form.bar_PCT->width() > 0);
 }
 
 QTEST_MAIN(tst_sampling_timeline)

@@ -93,7 +93,6 @@ private slots:
 
         FakePowerSource power({1, 1, 85, 1});
         Program program(power, layout);
-        main_FORM &form = program.widget();
         program.endProcess = [] {};
         program.Form_Load();
 

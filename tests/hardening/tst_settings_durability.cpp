@@ -61,7 +61,6 @@ int saveLoop(const QString &folder)
 {
     FakePowerSource power;
     Program program(power, folder);
-    main_FORM &form = program.widget();
     program.endProcess = [] {};
     program.IniFile = QDir(folder).filePath(QStringLiteral("tovarin.ini"));
     program.Load_INI();
@@ -302,7 +301,6 @@ void tst_SettingsDurability::readOnlyFolder()
 
     FakePowerSource power;
     Program program(power, folder.path());
-    main_FORM &form = program.widget();
     program.endProcess = [] {};
     program.IniFile = folder.file(QStringLiteral("tovarin.ini"));
     program.Load_INI();
@@ -338,7 +336,6 @@ void tst_SettingsDurability::fullDisk()
 
     FakePowerSource power;
     Program program(power, disk.path());
-    main_FORM &form = program.widget();
     program.endProcess = [] {};
     program.IniFile = ini;
     program.Load_INI();

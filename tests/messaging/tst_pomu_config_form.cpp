@@ -253,7 +253,6 @@ void tst_PomuConfigForm::talkSwitch()
     FakePowerSource power;
     ProgramFolderFixture dir;
     Program program(power, dir.path());
-    main_FORM &form = program.widget();
     program.endProcess = [] {};
     QCOMPARE(program.pomuEngine().talkState, qint16(0));
 

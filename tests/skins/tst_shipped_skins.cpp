@@ -45,7 +45,6 @@ void tst_shipped_skins::labelsOnFace(main_FORM &form)
 void tst_shipped_skins::builtInFace()
 {
     WidgetFixture widget({1, 1, 100, 1}, true);
-    Program &program = widget.program;
     main_FORM &form = widget.form;
     form.resize(form.base_PCT->size());
     form.mask_LBL->setGeometry(form.base_PCT->rect());
