@@ -23,8 +23,8 @@ using Values = SettingsFile::Values;
 // takes the value. A window comes into being when one of its rows first runs.
 struct Binding {
     SettingsFile::Key key;
-    void (*load)(Program &w, const Entry &e);
-    void (*save)(Program &w, Values &v);
+    void (*load)(Program &p, const Entry &e);
+    void (*save)(Program &p, Values &v);
 };
 
 int pixels(const Entry &e)
@@ -41,60 +41,62 @@ QPoint screenPlace(main_FORM &w)
 
 constexpr Binding kBindings[SettingsFile::kKeyCount] = {
     {SettingsFile::WindowPositionLeft,
-     [](Program &w, const Entry &e) { w.widget().move(pixels(e), w.widget().y()); },
-     [](Program &w, Values &v) { v.windowPositionLeft = float(twips(screenPlace(w.widget()).x())); }},
-    {SettingsFile::WindowPositionTop,
-     [](Program &w, const Entry &e) { w.widget().move(w.widget().x(), pixels(e)); },
-     [](Program &w, Values &v) { v.windowPositionTop = float(twips(screenPlace(w.widget()).y())); }},
-    {SettingsFile::SamplingTime,
-     [](Program &w, const Entry &e) {
-         w.configForm()->samplingTime_TXT->setText(e.text);
-         if (e.applicable)
-             w.widget().batteryCheck_TMR.setInterval(int(e.number));
-     },
-     [](Program &w, Values &v) { v.samplingTime = w.configForm()->samplingTime_TXT->text(); }},
-    {SettingsFile::AllwaysOnTop,
-     [](Program &w, const Entry &e) {
-         setCheckValue(w.configForm()->allwaysOnTop_CHK, int(e.number));
-     },
-     [](Program &w, Values &v) {
-         v.allwaysOnTop = checkValue(w.configForm()->allwaysOnTop_CHK);
+     [](Program &p, const Entry &e) { p.widget().move(pixels(e), p.widget().y()); },
+     [](Program &p, Values &v) {
+         v.windowPositionLeft = float(twips(screenPlace(p.widget()).x()));
      }},
-    {SettingsFile::BatteryFull,
-     [](Program &w, const Entry &e) { w.configForm()->batteryFull_TXT->setText(e.text); },
-     [](Program &w, Values &v) { v.batteryFull = w.configForm()->batteryFull_TXT->text(); }},
-    {SettingsFile::BatteryMedium,
-     [](Program &w, const Entry &e) { w.configForm()->batteryMedium_TXT->setText(e.text); },
-     [](Program &w, Values &v) { v.batteryMedium = w.configForm()->batteryMedium_TXT->text(); }},
-    {SettingsFile::BatteryLower,
-     [](Program &w, const Entry &e) { w.configForm()->batteryLower_TXT->setText(e.text); },
-     [](Program &w, Values &v) { v.batteryLower = w.configForm()->batteryLower_TXT->text(); }},
-    {SettingsFile::BatteryDone,
-     [](Program &w, const Entry &e) { w.configForm()->batteryDone_TXT->setText(e.text); },
-     [](Program &w, Values &v) { v.batteryDone = w.configForm()->batteryDone_TXT->text(); }},
-    {SettingsFile::BackPicture, [](Program &w, const Entry &e) { w.backPicture = e.text; },
-     [](Program &w, Values &v) { v.backPicture = w.backPicture; }},
-    {SettingsFile::PomuIP,
-     [](Program &w, const Entry &e) { w.pomuConfigForm()->pomuAddr_TXT->setText(e.text); },
-     [](Program &w, Values &v) { v.pomuIP = w.pomuConfigForm()->pomuAddr_TXT->text(); }},
-    {SettingsFile::PomuPort,
-     [](Program &w, const Entry &e) { w.pomuConfigForm()->pomuPort_TXT->setText(e.text); },
-     [](Program &w, Values &v) { v.pomuPort = w.pomuConfigForm()->pomuPort_TXT->text(); }},
-    {SettingsFile::PomuSender,
-     [](Program &w, const Entry &e) { w.pomuConfigForm()->pomuSender_TXT->setText(e.text); },
-     [](Program &w, Values &v) { v.pomuSender = w.pomuConfigForm()->pomuSender_TXT->text(); }},
-    {SettingsFile::PomuDesc,
-     [](Program &w, const Entry &e) {
-         setCheckValue(w.pomuConfigForm()->pomuSenderPrint_CHK, int(e.number));
+    {SettingsFile::WindowPositionTop,
+     [](Program &p, const Entry &e) { p.widget().move(p.widget().x(), pixels(e)); },
+     [](Program &p, Values &v) {
+         v.windowPositionTop = float(twips(screenPlace(p.widget()).y()));
+     }},
+    {SettingsFile::SamplingTime,
+     [](Program &p, const Entry &e) {
+         p.configForm()->samplingTime_TXT->setText(e.text);
+         if (e.applicable)
+             p.widget().batteryCheck_TMR.setInterval(int(e.number));
      },
-     [](Program &w, Values &v) {
-         v.pomuDesc = checkValue(w.pomuConfigForm()->pomuSenderPrint_CHK);
+     [](Program &p, Values &v) { v.samplingTime = p.configForm()->samplingTime_TXT->text(); }},
+    {SettingsFile::AllwaysOnTop,
+     [](Program &p, const Entry &e) {
+         setCheckValue(p.configForm()->allwaysOnTop_CHK, int(e.number));
+     },
+     [](Program &p, Values &v) { v.allwaysOnTop = checkValue(p.configForm()->allwaysOnTop_CHK); }},
+    {SettingsFile::BatteryFull,
+     [](Program &p, const Entry &e) { p.configForm()->batteryFull_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.batteryFull = p.configForm()->batteryFull_TXT->text(); }},
+    {SettingsFile::BatteryMedium,
+     [](Program &p, const Entry &e) { p.configForm()->batteryMedium_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.batteryMedium = p.configForm()->batteryMedium_TXT->text(); }},
+    {SettingsFile::BatteryLower,
+     [](Program &p, const Entry &e) { p.configForm()->batteryLower_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.batteryLower = p.configForm()->batteryLower_TXT->text(); }},
+    {SettingsFile::BatteryDone,
+     [](Program &p, const Entry &e) { p.configForm()->batteryDone_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.batteryDone = p.configForm()->batteryDone_TXT->text(); }},
+    {SettingsFile::BackPicture, [](Program &p, const Entry &e) { p.backPicture = e.text; },
+     [](Program &p, Values &v) { v.backPicture = p.backPicture; }},
+    {SettingsFile::PomuIP,
+     [](Program &p, const Entry &e) { p.pomuConfigForm()->pomuAddr_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.pomuIP = p.pomuConfigForm()->pomuAddr_TXT->text(); }},
+    {SettingsFile::PomuPort,
+     [](Program &p, const Entry &e) { p.pomuConfigForm()->pomuPort_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.pomuPort = p.pomuConfigForm()->pomuPort_TXT->text(); }},
+    {SettingsFile::PomuSender,
+     [](Program &p, const Entry &e) { p.pomuConfigForm()->pomuSender_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.pomuSender = p.pomuConfigForm()->pomuSender_TXT->text(); }},
+    {SettingsFile::PomuDesc,
+     [](Program &p, const Entry &e) {
+         setCheckValue(p.pomuConfigForm()->pomuSenderPrint_CHK, int(e.number));
+     },
+     [](Program &p, Values &v) {
+         v.pomuDesc = checkValue(p.pomuConfigForm()->pomuSenderPrint_CHK);
      }},
     {SettingsFile::PomuTalk,
-     [](Program &w, const Entry &e) {
-         setCheckValue(w.pomuConfigForm()->usePomu_CHK, int(e.number));
+     [](Program &p, const Entry &e) {
+         setCheckValue(p.pomuConfigForm()->usePomu_CHK, int(e.number));
      },
-     [](Program &w, Values &v) { v.pomuTalk = checkValue(w.pomuConfigForm()->usePomu_CHK); }},
+     [](Program &p, Values &v) { v.pomuTalk = checkValue(p.pomuConfigForm()->usePomu_CHK); }},
 };
 
 constexpr bool inKeyOrder()

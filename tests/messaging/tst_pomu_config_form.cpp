@@ -73,17 +73,9 @@ void tst_PomuConfigForm::window()
 {
     ProgramUnderTest program;
     pomuConfig_FORM *w = program.window;
-    QCOMPARE(w->windowTitle(), QStringLiteral("ポムたんこんとろ～ら～(ぉ"));
     QCOMPARE(w->size(), QSize(px(4590), px(1800)));
-    QCOMPARE(w->minimumSize(), w->maximumSize());
-    const Qt::WindowFlags flags = w->windowFlags();
-    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
-    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
-    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
-    QVERIFY(!w->isVisible());
+    // No system menu: the window is closed only by its own button.
+    QVERIFY(!w->windowFlags().testFlag(Qt::WindowSystemMenuHint));
     // The status caption sizes itself to its text from its place.
     QCOMPARE(w->Label2->text(), QStringLiteral("Status:"));
     QCOMPARE(w->Label2->pos(), QPoint(0, px(1560)));

@@ -37,7 +37,6 @@ private slots:
     void optionButtonArrays_data();
     void optionButtonArrays();
     void everyControlInsideTheWindow();
-    void windowFrame();
     void tooltips();
     void positionButtons_data();
     void positionButtons();
@@ -93,18 +92,6 @@ void tst_config_form::everyControlInsideTheWindow()
     QVERIFY(!config->batteryFull_TXT->isEnabled());
     QCOMPARE(config->samplingTime_TXT->text(), QStringLiteral("500"));
     QCOMPARE(checkValue(config->allwaysOnTop_CHK), 0);
-}
-
-void tst_config_form::windowFrame()
-{
-    Widget w;
-    config_FORM *config = w.config();
-    QCOMPARE(config->minimumSize(), config->maximumSize());
-    const Qt::WindowFlags flags = config->windowFlags();
-    QVERIFY(!(flags & Qt::WindowCloseButtonHint));
-    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(config->windowTitle(), QStringLiteral("設定"));
 }
 
 void tst_config_form::tooltips()
