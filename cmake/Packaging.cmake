@@ -31,7 +31,7 @@ install(CODE "
   COMPONENT system EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/program/ DESTINATION share/tovarin
         COMPONENT system EXCLUDE_FROM_ALL)
-# The message table and the skins' position.txt are data the program reads, not documents.
+# The tags lintian is told to leave alone; the file says why for each.
 install(FILES ${TOVARIN_PACKAGING_DIR}/lintian-overrides DESTINATION share/lintian/overrides
         RENAME tovarin COMPONENT system EXCLUDE_FROM_ALL)
 install(FILES ${TOVARIN_PACKAGING_DIR}/tovarin.desktop DESTINATION share/applications
@@ -47,42 +47,29 @@ install(FILES ${TOVARIN_PACKAGING_DIR}/${TOVARIN_APP_ID}.metainfo.xml DESTINATIO
         COMPONENT system EXCLUDE_FROM_ALL)
 
 # Debian's documentation files: the copyright notice, the changelog and the manual page,
-# compressed the way the policy asks (gzip -9, no name or time stamp inside).
-# The changelog's date is that of the sources, so that two builds of them give the same
-# package: SOURCE_DATE_EPOCH when the builder sets it, else the last commit's time, else the
-# release's date.
-set(TOVARIN_SOURCE_DATE "$ENV{SOURCE_DATE_EPOCH}")
-if(TOVARIN_SOURCE_DATE STREQUAL "")
-  find_package(Git QUIET)
-  if(GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
-                    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                    OUTPUT_VARIABLE TOVARIN_SOURCE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
-                    RESULT_VARIABLE tovarin_git_result ERROR_QUIET)
-    if(NOT tovarin_git_result EQUAL 0)
-      set(TOVARIN_SOURCE_DATE "")
-    endif()
-  endif()
-endif()
-if(NOT TOVARIN_SOURCE_DATE MATCHES "^[0-9]+$")
-  set(TOVARIN_SOURCE_DATE ${TOVARIN_RELEASE_EPOCH})
-endif()
-# string(TIMESTAMP) reads the time from SOURCE_DATE_EPOCH when it is set.
-set(tovarin_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
-set(ENV{SOURCE_DATE_EPOCH} ${TOVARIN_SOURCE_DATE})
-string(TIMESTAMP TOVARIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${tovarin_saved_epoch}")
-configure_file(${TOVARIN_PACKAGING_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+# compressed the way the policy asks (gzip -9, no name or time stamp inside). The changelog
+# is written at every build, so that its date follows the sources (cmake/Changelog.cmake).
+find_package(Git QUIET)
+set(TOVARIN_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.Debian)
+add_custom_target(tovarin_changelog
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DGIT_EXECUTABLE=${GIT_EXECUTABLE}
+          -DINPUT=${TOVARIN_PACKAGING_DIR}/changelog.in -DOUTPUT=${TOVARIN_CHANGELOG}
+          -DRELEASE_EPOCH=${TOVARIN_RELEASE_EPOCH} -DPROJECT_VERSION=${PROJECT_VERSION}
+          -DTOVARIN_DEBIAN_REVISION=${TOVARIN_DEBIAN_REVISION}
+          "-DTOVARIN_MAINTAINER=${TOVARIN_MAINTAINER}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/Changelog.cmake
+  BYPRODUCTS ${TOVARIN_CHANGELOG} ${TOVARIN_CHANGELOG}.gz
+  COMMENT "Dating the package changelog"
+  VERBATIM)
 configure_file(${TOVARIN_PACKAGING_DIR}/tovarin.1 ${CMAKE_BINARY_DIR}/packaging/tovarin.1 @ONLY)
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz
-  COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz
   COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/tovarin.1 > ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/packaging/tovarin.1
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/tovarin.1
   VERBATIM)
-add_custom_target(tovarin_packaging_docs ALL
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz)
-install(FILES ${TOVARIN_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
+add_custom_target(tovarin_packaging_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz)
+add_dependencies(tovarin_packaging_docs tovarin_changelog)
+install(FILES ${TOVARIN_PACKAGING_DIR}/copyright ${TOVARIN_CHANGELOG}.gz
         DESTINATION share/doc/tovarin COMPONENT system EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz DESTINATION share/man/man1
         COMPONENT system EXCLUDE_FROM_ALL)
