@@ -2,7 +2,7 @@
 start and at a later start's hand-over, the extension's clicks, no tray at start, the tray
 going while the widget is hidden, and a stored place kept to the pixel at scale 2."""
 
-from full_desktops import NO_TRAY_LINE, GnomeScenario, GnomeX11Session
+from full_desktops import NO_TRAY_LINE, GnomeScenario, GnomeWaylandSession, GnomeX11Session
 from harness import stays_false, wait_until
 from program import KEY_HELP_TITLE, SETTINGS_TITLE, saved_place
 from sni import StatusNotifierView
@@ -10,6 +10,10 @@ from test_settings import CLOSE_BUTTON
 
 
 class GnomeWithExtension(GnomeX11Session):
+    extension = True
+
+
+class GnomeWaylandWithExtension(GnomeWaylandSession):
     extension = True
 
 
@@ -117,3 +121,32 @@ class GnomeX11At2x(GnomeScenario):
             self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000),
                              "saved after start %d" % start)
         self.assertEqual(self.program.read_settings(), stored)
+
+
+class GnomeWayland(GnomeScenario):
+    """GNOME Shell on Wayland (nested), the program on its Xwayland."""
+
+    session_class = GnomeWaylandWithExtension
+
+    def test_focus_kept_at_start(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        typing = self.typing_window()
+        self.start_program()
+        self.assert_focus_stays(typing, "the widget's start")
+
+    def test_focus_kept_at_hand_over(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        self.start_program()
+        typing = self.typing_window()
+        self.second_start()
+        self.assert_focus_stays(typing, "the hand-over")
+        self.assertTrue(self.widget_shown())
+
+    def test_icon_on_the_extension(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        self.start_program()
+        view = StatusNotifierView(self.session)
+        self.addCleanup(view.close)
+        item = view.wait_item(self.program.pid)
+        self.assertNotEqual(item.menu_path(), "/NO_DBUSMENU")
+        self.assertNotIn(NO_TRAY_LINE, self.program.output())

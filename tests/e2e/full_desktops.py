@@ -7,6 +7,7 @@ dconf on the session bus (GNOME's settings) and the shell in place of openbox an
 """
 
 import os
+import re
 import shutil
 import tempfile
 import time
@@ -69,6 +70,14 @@ class GnomeX11Session(FullSession):
     scale = 1
 
     def _start_openbox(self):
+        self._start_shell_prelude()
+        self.env["XDG_SESSION_TYPE"] = "x11"
+        self.shell = self.spawn("gnome-shell", ["gnome-shell", "--x11", "--replace",
+                                                "--sm-disable"])
+        self._shell_started()
+
+    def _start_shell_prelude(self):
+        """logind, dconf and GNOME's settings: what the shell reads at its start."""
         self.spawn("logind", [harness.PYTHON, "-m", "dbusmock", "--system", "--template",
                               "logind"])
         self.run(["gdbus", "wait", "--system", "--timeout", "10", "org.freedesktop.login1"])
@@ -88,9 +97,8 @@ class GnomeX11Session(FullSession):
             self.gsettings(schema, key, value)
         self.env["XDG_CURRENT_DESKTOP"] = "GNOME"
         self.env["XDG_SESSION_DESKTOP"] = "gnome"
-        self.env["XDG_SESSION_TYPE"] = "x11"
-        self.shell = self.spawn("gnome-shell", ["gnome-shell", "--x11", "--replace",
-                                                "--sm-disable"])
+
+    def _shell_started(self):
         wait_until(lambda: self._xlib.selection_owner(self.display, "WM_S0"), 30,
                    what="mutter to manage the screen")
         wait_until(lambda: "GNOME Shell started" in self.shell_log(), 30,
@@ -279,3 +287,42 @@ class FullDesktopScenario(Scenario):
 class GnomeScenario(FullDesktopScenario):
     session_class = GnomeX11Session
     folder = "gnome"
+
+
+class GnomeWaylandSession(GnomeX11Session):
+    """gnome-shell --wayland --nested in a window of the Xvfb, with its Xwayland; the program
+    and the windows of the scenario run on that Xwayland. (Pointer and keys would come from
+    the outer Xvfb; the rows here need none.)"""
+
+    def _start_openbox(self):
+        self.outer_display = self.display
+        self._start_shell_prelude()
+        env = dict(self.env)
+        env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = "%dx%d" % self.SCREEN
+        self.shell = self.spawn("gnome-shell", [
+            "gnome-shell", "--wayland", "--nested", "--wayland-display=tovarin-wl",
+            "--sm-disable"], env=env)
+        number = wait_until(self._xwayland_display, 30, what="the shell's Xwayland display")
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
+        self.env["WAYLAND_DISPLAY"] = "tovarin-wl"
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        auth = wait_until(lambda: [n for n in os.listdir(self.sockets)
+                                   if n.startswith(".mutter-Xwaylandauth.")], 10,
+                          what="Xwayland's authority file")
+        self.env["XAUTHORITY"] = os.path.join(self.sockets, auth[0])
+        wait_until(lambda: "GNOME Shell started" in self.shell_log(), 30,
+                   what="the shell to start")
+        if self.extension:
+            wait_until(self.status_notifier_host, 15,
+                       what="the AppIndicator extension's watcher and host")
+        # (Asked through xprop: Xwayland lets in only those that hold its authority file.)
+        wait_until(lambda: "window id #" in self.output(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), 30,
+            what="mutter's X window manager on Xwayland")
+        # The overview at start, closed with a key on the outer display (mutter's input).
+        self.run(["env", "DISPLAY=" + self.outer_display, "xdotool", "key", "Escape"])
+
+    def _xwayland_display(self):
+        match = re.search(r"Using public X11 display :(\d+)", self.shell_log())
+        return match and match.group(1)
