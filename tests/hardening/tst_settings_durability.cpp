@@ -1,6 +1,7 @@
 // No lost settings: a save killed at any moment leaves a whole tovarin.ini (the old one or the
 // new one); an end asked for by SIGTERM saves, and never overwrites settings not yet read; a
 // read-only program folder and a full disk cost one log line and nothing else.
+#include "Tmpfs.h"
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
@@ -77,40 +78,6 @@ int saveLoop(const QString &folder)
         }
     }
 }
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    return QProcess::execute(program, arguments) == 0;
-}
-
-// A small tmpfs of the test's own; needs root. Unmounted when the fixture goes.
-class Tmpfs
-{
-public:
-    explicit Tmpfs(const QString &size)
-    {
-        m_mounted = run(QStringLiteral("mount"),
-                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                         QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_dir.path()});
-    }
-    ~Tmpfs()
-    {
-        if (m_mounted)
-            run(QStringLiteral("umount"), {m_dir.path()});
-    }
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
-    bool makeReadOnly()
-    {
-        return run(QStringLiteral("mount"),
-                   {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_dir.path()});
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 QByteArray readFile(const QString &path)
 {
@@ -291,7 +258,7 @@ void tst_SettingsDurability::sigtermAtAnyMoment()
 
 void tst_SettingsDurability::readOnlyFolder()
 {
-    Tmpfs folder(QStringLiteral("1m"));
+    Tmpfs folder(QStringLiteral("size=1m"));
     if (!folder.mounted())
         QSKIP("mounting a tmpfs needs root");
     const QByteArray file = settingsFile(kSenderA, QStringLiteral("500"));
@@ -315,7 +282,7 @@ void tst_SettingsDurability::readOnlyFolder()
 
 void tst_SettingsDurability::fullDisk()
 {
-    Tmpfs disk(QStringLiteral("32k"));
+    Tmpfs disk(QStringLiteral("size=32k"));
     if (!disk.mounted())
         QSKIP("mounting a tmpfs needs root");
     const QByteArray file = settingsFile(kSenderA, QStringLiteral("500"));
