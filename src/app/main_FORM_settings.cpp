@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -98,6 +99,13 @@ constexpr Binding kBindings[SettingsFile::kKeyCount] = {
      [](main_FORM &w, Values &v) { v.pomuTalk = checkValue(w.pomuConfigForm()->usePomu_CHK); }},
 };
 
+// The save at exit comes after the log window is gone: a failed one is said on stderr too.
+void reportUnsaved(const QString &file, const QString &why)
+{
+    std::fprintf(stderr, "Tovarin: settings not saved to %s (%s)\n", qPrintable(file),
+                 qPrintable(why));
+}
+
 constexpr bool inKeyOrder()
 {
     for (int k = 0; k < SettingsFile::kKeyCount; ++k) {
@@ -146,6 +154,7 @@ void main_FORM::Save_INI()
     // device or a FIFO there is never replaced.
     if (const QString refused = RegularFile::replaceProblem(IniFile); !refused.isEmpty()) {
         DebugOut(QStringLiteral("Save_INI: %1 not written (%2)\r\n").arg(IniFile, refused));
+        reportUnsaved(IniFile, refused);
         return;
     }
 
@@ -177,9 +186,11 @@ void main_FORM::Save_INI()
         else if (!file.commit())
             failure = file.errorString();
     }
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         DebugOut(QStringLiteral("Save_INI: could not write %1 (%2); the previous file is kept")
                      .arg(IniFile, failure));
+        reportUnsaved(IniFile, failure);
+    }
 }
 
 void main_FORM::applySamplingTime(const QString &text)

@@ -5,10 +5,12 @@
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
+#include "platform/ProgramLayout.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 #include "support/FakePowerSource.h"
 #include "support/ProgramFolderFixture.h"
+#include "support/StderrCapture.h"
 #include "support/UPowerMockBus.h"
 #include "support/WriteFile.h"
 
@@ -112,6 +114,8 @@ private slots:
     void killedInTheMiddleOfSaves();
     void sigtermAtAnyMoment();
     void readOnlyFolder();
+    void failedExitSaveIsSaidOnStderr_data();
+    void failedExitSaveIsSaidOnStderr();
     void fullDisk();
 };
 
@@ -318,6 +322,68 @@ void tst_SettingsDurability::fullDisk()
     QFile::remove(disk.file(QStringLiteral("filler")));
     form.Save_INI();
     QCOMPARE(readFile(ini), settingsFile(kSenderB, QStringLiteral("500")));
+}
+
+enum class Unsavable { ReadOnlyFolder, FileInTheFolderPlace, ConfigHomeIsAFile };
+Q_DECLARE_METATYPE(Unsavable)
+
+void tst_SettingsDurability::failedExitSaveIsSaidOnStderr_data()
+{
+    QTest::addColumn<Unsavable>("fault");
+    QTest::newRow("read-only settings folder") << Unsavable::ReadOnlyFolder;
+    QTest::newRow("a file in the settings folder's place") << Unsavable::FileInTheFolderPlace;
+    QTest::newRow("XDG_CONFIG_HOME is a file") << Unsavable::ConfigHomeIsAFile;
+}
+
+// The save at exit comes after the log window has closed: its failure was said nowhere the
+// user could see.
+void tst_SettingsDurability::failedExitSaveIsSaidOnStderr()
+{
+    QFETCH(Unsavable, fault);
+    std::unique_ptr<Tmpfs> folder;
+    QTemporaryDir dir;
+    ProgramLayout layout = ProgramLayout::inFolder(dir.path());
+    QString ini;
+    switch (fault) {
+    case Unsavable::ReadOnlyFolder:
+        folder = std::make_unique<Tmpfs>(QStringLiteral("size=1m"));
+        if (!folder->mounted())
+            QSKIP("mounting a tmpfs needs root");
+        writeFile(folder->file(QStringLiteral("tovarin.ini")),
+                  settingsFile(kSenderA, QStringLiteral("500")));
+        writeFile(folder->file(QStringLiteral("pomu_sstp.txt")), "");
+        QVERIFY(folder->makeReadOnly());
+        layout = ProgramLayout::inFolder(folder->path());
+        break;
+    case Unsavable::FileInTheFolderPlace:
+        // The installed layout makes its folder first: a file is there.
+        writeFile(dir.filePath(QStringLiteral("config/tovarin")), "not a folder\n");
+        [[fallthrough]];
+    case Unsavable::ConfigHomeIsAFile:
+        if (fault == Unsavable::ConfigHomeIsAFile)
+            writeFile(dir.filePath(QStringLiteral("config")), "not a folder\n");
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("program"))));
+        layout = ProgramLayout::resolve({dir.filePath(QStringLiteral("program")),
+                                         dir.filePath(QStringLiteral("config")),
+                                         dir.filePath(QStringLiteral("data")),
+                                         {}});
+        QVERIFY(layout.installed());
+        break;
+    }
+    ini = layout.settingsFile();
+
+    FakePowerSource power;
+    main_FORM form(power, layout);
+    form.endProcess = [] {};
+    form.Form_Load();
+    StderrCapture stderrText;
+    form.close();
+    const QString said = stderrText.text();
+    QVERIFY2(said.startsWith(QStringLiteral("Tovarin: settings not saved to %1 (").arg(ini)),
+             qPrintable(said));
+    QCOMPARE(said.count(QLatin1Char('\n')), 1);
+    if (fault == Unsavable::ReadOnlyFolder)
+        QCOMPARE(readFile(ini), settingsFile(kSenderA, QStringLiteral("500")));
 }
 
 int main(int argc, char *argv[])
