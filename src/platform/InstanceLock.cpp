@@ -252,8 +252,8 @@ InstanceLock::Start InstanceLock::claim(int timeoutMs)
         return First;
     case CannotBeMade:
         std::fprintf(
-            stderr, "Tovarin: no one-widget lock at %s (%s); starting without it\n",
-            qPrintable(m_lockPath.isEmpty() ? QStringLiteral("the runtime folder") : m_lockPath),
+            stderr, "Tovarin: no one-widget lock%s (%s); starting without it\n",
+            qPrintable(m_lockPath.isEmpty() ? QString() : QStringLiteral(" at ") + m_lockPath),
             qPrintable(m_problem));
         return Unguarded;
     case HeldElsewhere:
