@@ -4,7 +4,7 @@
 // Unix entry did not see (several entries, TCP): found keeping the widget away for 25 s to
 // for ever.
 #include "Watchdog.h"
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "platform/SystemPowerSource.h"
 #include "power/PowerTracker.h"
@@ -76,21 +76,21 @@ void tst_BusFaults::stoppedBusBeforeTheStart()
                                        "reading the kernel's power supplies until it does");
     ProgramFolderFixture dir;
     std::unique_ptr<PowerSource> source;
-    std::unique_ptr<main_FORM> form;
+    std::unique_ptr<Program> program;
     QElapsedTimer clock;
     clock.start();
     {
         Watchdog watchdog(QStringLiteral("start-up on a stopped system bus"), 30s);
         source = createSystemPowerSource(sysfs.path());
-        form = std::make_unique<main_FORM>(*source, dir.path());
-        form->endProcess = [] {};
-        form->Form_Load();
+        program = std::make_unique<Program>(*source, dir.path());
+        program->endProcess = [] {};
+        program->Form_Load();
     }
     const qint64 toWidget = clock.elapsed();
-    QVERIFY(form->isVisible());
+    QVERIFY(program->widget().isVisible());
     // On the kernel's supplies.
-    QCOMPARE(form->powerTracker().PowerStatus, 1);
-    QCOMPARE(form->batteryLifePercent_LBL->text(), QStringLiteral("57%"));
+    QCOMPARE(program->powerTracker().PowerStatus, 1);
+    QCOMPARE(program->widget().batteryLifePercent_LBL->text(), QStringLiteral("57%"));
     auto *system = qobject_cast<SystemPowerSource *>(source.get());
     QVERIFY(system);
     QVERIFY(!system->usesUPower());
@@ -98,10 +98,10 @@ void tst_BusFaults::stoppedBusBeforeTheStart()
     // The bus goes on: UPower's readings are taken.
     QVERIFY(m_bus.resumeBus());
     QTRY_VERIFY_WITH_TIMEOUT(system->usesUPower(), kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(form->powerTracker().PowerStatus, 0, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
-                              kTimeoutMs);
-    QCOMPARE(form->powerSource_LBL->text(), QStringLiteral("内部電源"));
+    QTRY_COMPARE_WITH_TIMEOUT(program->powerTracker().PowerStatus, 0, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program->widget().batteryLifePercent_LBL->text(),
+                              QStringLiteral("30%"), kTimeoutMs);
+    QCOMPARE(program->widget().powerSource_LBL->text(), QStringLiteral("内部電源"));
     qInfo("system bus stopped before the start: widget shown after %lld ms", toWidget);
 }
 
@@ -176,24 +176,24 @@ void tst_BusFaults::widgetWithinTheBound()
 
     ProgramFolderFixture dir;
     std::unique_ptr<PowerSource> source;
-    std::unique_ptr<main_FORM> form;
+    std::unique_ptr<Program> program;
     QElapsedTimer clock;
     clock.start();
     {
         Watchdog watchdog(QStringLiteral("start-up with ") + QTest::currentDataTag(), 30s);
         source = createSystemPowerSource(sysfs.path());
-        form = std::make_unique<main_FORM>(*source, dir.path());
-        form->endProcess = [] {};
-        form->Form_Load();
+        program = std::make_unique<Program>(*source, dir.path());
+        program->endProcess = [] {};
+        program->Form_Load();
     }
     const qint64 toWidget = clock.elapsed();
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", before);
-    QVERIFY(form->isVisible());
+    QVERIFY(program->widget().isVisible());
     QVERIFY2(toWidget < kWidgetBoundMs, qPrintable(QString::number(toWidget)));
     auto *system = qobject_cast<SystemPowerSource *>(source.get());
     QVERIFY(system);
     QCOMPARE(system->usesUPower(), upowerAtStart);
-    QCOMPARE(form->batteryLifePercent_LBL->text(),
+    QCOMPARE(program->widget().batteryLifePercent_LBL->text(),
              upowerAtStart ? QStringLiteral("30%") : QStringLiteral("57%"));
     // The process's other D-Bus connections go on: none waits for the one that hangs.
     if (bus == Bus::Fake) {
@@ -204,8 +204,8 @@ void tst_BusFaults::widgetWithinTheBound()
     if (bus == Bus::Stopped) {
         QVERIFY(m_bus.resumeBus());
         QTRY_VERIFY_WITH_TIMEOUT(system->usesUPower(), kTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
-                                  kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(program->widget().batteryLifePercent_LBL->text(),
+                                  QStringLiteral("30%"), kTimeoutMs);
     } else if (bus == Bus::Fake) {
         QTest::qWait(300);
         QVERIFY(!system->usesUPower());
