@@ -103,9 +103,10 @@ QByteArray cookieResponse(const QByteArray &challenge)
         const QList<QByteArray> cookie = line.split(' ');
         if (cookie.size() != 3 || cookie[0] != parts[1])
             continue;
-        QByteArray mine(16, '\0');
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(mine.data()), 4);
-        const QByteArray client = mine.toHex();
+        quint32 mine[4];
+        QRandomGenerator::system()->fillRange(mine);
+        const QByteArray client =
+            QByteArray(reinterpret_cast<const char *>(mine), sizeof mine).toHex();
         const QByteArray hash = QCryptographicHash::hash(parts[2] + ':' + client + ':' + cookie[2],
                                                          QCryptographicHash::Sha1)
                                     .toHex();
