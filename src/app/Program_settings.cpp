@@ -13,6 +13,7 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -99,6 +100,13 @@ constexpr Binding kBindings[SettingsFile::kKeyCount] = {
      [](Program &p, Values &v) { v.pomuTalk = checkValue(p.pomuConfigForm()->usePomu_CHK); }},
 };
 
+// The save at exit comes after the log window is gone: a failed one is said on stderr too.
+void reportUnsaved(const QString &file, const QString &why)
+{
+    std::fprintf(stderr, "Tovarin: settings not saved to %s (%s)\n", qPrintable(file),
+                 qPrintable(why));
+}
+
 constexpr bool inKeyOrder()
 {
     for (int k = 0; k < SettingsFile::kKeyCount; ++k) {
@@ -147,6 +155,7 @@ void Program::Save_INI()
     // device or a FIFO there is never replaced.
     if (const QString refused = RegularFile::replaceProblem(IniFile); !refused.isEmpty()) {
         DebugOut(QStringLiteral("Save_INI: %1 not written (%2)\r\n").arg(IniFile, refused));
+        reportUnsaved(IniFile, refused);
         return;
     }
 
@@ -156,9 +165,11 @@ void Program::Save_INI()
         QDir().mkpath(QFileInfo(IniFile).path());
     // Written beside the old file and renamed over it: the previous settings stay whole.
     const QString failure = RegularFile::replace(IniFile, bytes);
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         DebugOut(QStringLiteral("Save_INI: could not write %1 (%2); the previous file is kept")
                      .arg(IniFile, failure));
+        reportUnsaved(IniFile, failure);
+    }
 }
 
 void Program::applySamplingTime(const QString &text)
