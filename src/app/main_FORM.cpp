@@ -5,6 +5,7 @@
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/PowerSource.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowSystem.h"
 #include "power/DisplayUpdate.h"
 #include "power/PowerTracker.h"
@@ -44,6 +45,7 @@ main_FORM::main_FORM(PowerSource &power, const ProgramLayout &layout, QWidget *p
     };
 
     layoutControls();
+    m_placement = new WindowPlacement(this);
 
     // The fields are read at each step of a request; the window is created on first use.
     m_engine = new Pomu_Engine([this] { return pomuConfigForm()->endpoint(); }, this);
@@ -314,7 +316,7 @@ void main_FORM::showEvent(QShowEvent *event)
 void main_FORM::showAtPlace()
 {
     // Some window managers forget the place at every withdrawal, or never take it from Qt.
-    WindowSystem::instance().placeBeforeShow(this);
+    m_placement->prepareShow();
     show();
 }
 

@@ -19,6 +19,7 @@ class QMenu;
 class QMouseEvent;
 class TrayWatcher;
 class Pomu_Engine;
+class WindowPlacement;
 class PowerTracker;
 class config_FORM;
 class debug_FORM;
@@ -101,6 +102,8 @@ public:
     bool hasSkinSelectForm() const { return !m_skinSelect.isNull(); }
 
     Pomu_Engine &pomuEngine() { return *m_engine; }
+    // The widget's place as the user chose it, and the path of every move (logical pixels).
+    WindowPlacement &placement() { return *m_placement; }
     PowerTracker &powerTracker() { return *m_power; }
     // One log entry (the log window's DebugOut).
     void DebugOut(const QString &MSG);
@@ -189,6 +192,7 @@ private:
     QPointer<pomuConfig_FORM> m_pomuConfig;
     QPointer<debug_FORM> m_debug;
     QPointer<skinSelect_FORM> m_skinSelect;
+    WindowPlacement *m_placement = nullptr;
     // The window's place on the screen during a drag: taken from the window system at the
     // press, then moved along with the pointer.
     QPoint m_dragPlace;

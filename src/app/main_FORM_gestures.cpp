@@ -2,8 +2,8 @@
 #include "app/main_FORM.h"
 #include "forms/CheckBoxValue.h"
 #include "forms/ShowCentred.h"
-#include "forms/Twips.h"
 #include "log/debug_FORM.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowSystem.h"
 #include "settings/config_FORM.h"
 
@@ -57,7 +57,8 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
         // window was before the window manager placed it. In the middle of a drag of its own
         // the place the drag last asked for is the fresher one.
         if (mouseDownFlag != 2 || m_dragByManager)
-            m_dragPlace = WindowSystem::instance().position(this);
+            m_dragPlace =
+                m_placement->pressedAt(static_cast<QMouseEvent *>(event)->globalPosition());
         const QPoint p = maskPoint(static_cast<QMouseEvent *>(event));
         setPosition(p.x(), p.y());
         return true;
@@ -98,9 +99,11 @@ void main_FORM::moveFormWindow(int X, int Y)
     if (!handedOver) {
         m_dragByManager = mouseDownFlag == 1 && WindowSystem::instance().managerMovesWindows() &&
                           windowHandle() && windowHandle()->startSystemMove();
-        if (!m_dragByManager) {
+        if (m_dragByManager) {
+            m_placement->dragHandedOver();
+        } else {
             m_dragPlace += QPoint(X - formX, Y - formY);
-            move(m_dragPlace);
+            m_placement->dragTo(m_dragPlace);
         }
     }
     mouseDownFlag = 2;
@@ -152,31 +155,7 @@ void main_FORM::AOT_Check()
 
 void main_FORM::placeAtEdge(Qt::Orientation orientation, int index)
 {
-    const bool across = orientation == Qt::Horizontal;
-    const int screenTw =
-        twips(across ? WindowSystem::screenSize().width() : WindowSystem::screenSize().height());
-    const int widgetTw = twips(across ? width() : height());
-    // Across: 0 right edge, 1 left edge. Down: 0 top edge, 1 bottom edge. 2 centre for both.
-    int placeTw;
-    switch (index) {
-    case 0:
-        placeTw = across ? screenTw - widgetTw : 0;
-        break;
-    case 1:
-        placeTw = across ? 0 : screenTw - widgetTw;
-        break;
-    case 2:
-        placeTw = (screenTw - widgetTw) / 2;
-        break;
-    default:
-        return;
-    }
-    // The other coordinate stays where the window is on the screen.
-    const QPoint place = WindowSystem::instance().position(this);
-    if (across)
-        move(px(placeTw), place.y());
-    else
-        move(place.x(), px(placeTw));
+    m_placement->placeAtEdge(orientation, index);
 }
 
 void main_FORM::SetTopMost(QWidget *window, qint16 flag)

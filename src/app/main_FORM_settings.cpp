@@ -3,7 +3,7 @@
 #include "forms/Twips.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/RegularFile.h"
-#include "platform/WindowSystem.h"
+#include "platform/WindowPlacement.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 
@@ -33,20 +33,19 @@ int pixels(const Entry &e)
     return px(int(std::lround(e.number)));
 }
 
-// Where the widget is on the screen, which Qt's own record of it need not say after the
-// window manager placed it.
-QPoint screenPlace(main_FORM &w)
+// The place the user chose, not one the window manager gave the widget by itself.
+QPoint userPlace(main_FORM &w)
 {
-    return WindowSystem::instance().position(&w);
+    return w.placement().userPlace();
 }
 
 constexpr Binding kBindings[SettingsFile::kKeyCount] = {
     {SettingsFile::WindowPositionLeft,
-     [](main_FORM &w, const Entry &e) { w.move(pixels(e), w.y()); },
-     [](main_FORM &w, Values &v) { v.windowPositionLeft = float(twips(screenPlace(w).x())); }},
+     [](main_FORM &w, const Entry &e) { w.placement().setLeft(pixels(e)); },
+     [](main_FORM &w, Values &v) { v.windowPositionLeft = float(twips(userPlace(w).x())); }},
     {SettingsFile::WindowPositionTop,
-     [](main_FORM &w, const Entry &e) { w.move(w.x(), pixels(e)); },
-     [](main_FORM &w, Values &v) { v.windowPositionTop = float(twips(screenPlace(w).y())); }},
+     [](main_FORM &w, const Entry &e) { w.placement().setTop(pixels(e)); },
+     [](main_FORM &w, Values &v) { v.windowPositionTop = float(twips(userPlace(w).y())); }},
     {SettingsFile::SamplingTime,
      [](main_FORM &w, const Entry &e) {
          w.configForm()->samplingTime_TXT->setText(e.text);

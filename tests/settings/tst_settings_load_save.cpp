@@ -5,6 +5,7 @@
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/Cp932Codec.h"
+#include "platform/WindowPlacement.h"
 #include "settings/config_FORM.h"
 
 #include <QCheckBox>
@@ -88,7 +89,7 @@ void tst_settings_load_save::roundTripOfAllFourteenSettings()
         main_FORM form(power, dir.path());
         form.endProcess = [] {};
         form.IniFile = ini;
-        form.move(-10, 37);
+        form.placement().moveTo(QPoint(-10, 37));
         config_FORM *config = form.configForm();
         config->samplingTime_TXT->setText(QStringLiteral("1000"));
         setCheckValue(config->allwaysOnTop_CHK, 1);
