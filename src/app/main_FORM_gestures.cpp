@@ -97,8 +97,11 @@ void main_FORM::moveFormWindow(int X, int Y)
     // Where the window manager alone places windows, it runs the drag once it is handed over.
     const bool handedOver = mouseDownFlag == 2 && m_dragByManager;
     if (!handedOver) {
-        m_dragByManager = mouseDownFlag == 1 && WindowSystem::instance().managerMovesWindows() &&
-                          windowHandle() && windowHandle()->startSystemMove();
+        // A drag handed over after its button was let go would run on without it.
+        WindowSystem &system = WindowSystem::instance();
+        m_dragByManager = mouseDownFlag == 1 && system.managerMovesWindows() &&
+                          system.pointerHeld() && windowHandle() &&
+                          windowHandle()->startSystemMove();
         if (m_dragByManager) {
             m_placement->dragHandedOver();
         } else {

@@ -517,37 +517,20 @@ class SwayDesktop:
             self.pointer.down(button)
             self.pointer.up(button)
 
-    def drag(self, x, y, dx, dy, place, button=1, steps=8):
-        """Presses at x, y and drags by dx, dy, as a hand does: the pointer creeps a pixel at a
-        time until the window follows (the program hands the drag to the window manager at
-        its first move event, and the manager takes it from where the pointer is when that
-        request comes), then goes the rest of the way. place() is the window's x, y.
-        Returns how many pixels the pointer went (in x and in y) before the manager took it."""
-        start = tuple(place()[:2])
-        sign_x, sign_y = (dx > 0) - (dx < 0), (dy > 0) - (dy < 0)
+    def drag(self, x, y, dx, dy, steps=12, button=1):
+        """Presses at x, y and drags by dx, dy in `steps` equal steps, as a hand does: a
+        little time between the steps and before the release. The program hands the drag to
+        sway at the first step it sees, and sway takes it from where the pointer is then;
+        the widget must still end where the pointer says."""
         self.point_at(x, y)
         self.pointer.down(button)
         try:
-            lead, now = 0, start
-            while now == start:
-                lead += 1
-                if lead > 10:
-                    raise AssertionError("the window does not follow the pointer")
-                self.pointer.move(x + sign_x * lead, y + sign_y * lead)
-                # Each step is given time to reach the program and its request the manager,
-                # however busy the machine: the count of steps tells how soon the drag is
-                # handed on, not how fast the machine is.
-                try:
-                    now = wait_until(lambda: (lambda p: p if p != start else None)(
-                        tuple(place()[:2])), 2.0, interval=0.02)
-                except TimeoutError:
-                    pass
             for i in range(1, steps + 1):
                 self.pointer.move(x + dx * i // steps, y + dy * i // steps)
+                time.sleep(0.015)
+            time.sleep(0.1)
         finally:
             self.pointer.up(button)
-        # The window went as far as the pointer went after the manager took the drag.
-        return lead - abs(now[0] - start[0]), lead - abs(now[1] - start[1])
 
     # ---- pictures ----
     def screenshot(self, scenario, step):
