@@ -8,6 +8,6 @@ install_missing \
   dbus dbus-x11 python3-dbusmock python3-dbus python3-gi libglib2.0-bin util-linux iproute2 \
   clang-14 libclang-rt-14-dev \
   cbatticon valgrind \
-  lintian desktop-file-utils appstream \
+  lintian man-db desktop-file-utils appstream \
   sway xwayland weston wtype grim waybar libwayland-dev libwayland-bin \
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
