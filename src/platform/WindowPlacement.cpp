@@ -108,6 +108,7 @@ QPoint WindowPlacement::pressedAt(const QPointF &global)
 {
     if (m_managerDrag)
         finishDrag();
+    m_ownDrag = false;
     WindowSystem &system = WindowSystem::instance();
     const ScreenPlace::Monitors monitors = WindowSystem::monitors();
     m_pressWindow = system.nativePosition(m_window);
@@ -119,6 +120,7 @@ QPoint WindowPlacement::pressedAt(const QPointF &global)
 
 void WindowPlacement::dragTo(const QPoint &place)
 {
+    m_ownDrag = true;
     m_user = place;
     m_put = place;
     m_putKnown = true;
@@ -171,11 +173,16 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_window && event->type() == QEvent::Move && m_window->isVisible() &&
         !m_managerDrag && !m_managerOwnDrag) {
         WindowSystem &system = WindowSystem::instance();
+        const bool held = system.pointerHeld();
+        // The moves of the program's own drag come back later than it asks for them.
+        if (m_ownDrag && held)
+            return QObject::eventFilter(watched, event);
+        m_ownDrag = false;
         if (m_putKnown && system.position(m_window) == m_put) {
             // The manager followed: a later move of its own may be put back again.
             m_putBacks = 0;
         } else {
-            if (system.pointerHeld()) {
+            if (held) {
                 // The user moves the widget through the window manager's own drag.
                 m_managerOwnDrag = true;
                 m_pointerPoll.start();

@@ -68,6 +68,8 @@ private:
     // The press: the window's place and the pointer, in device pixels.
     QPoint m_pressWindow;
     QPointF m_pressPointer;
+    // A drag the program runs itself: its moves reach the window system late.
+    bool m_ownDrag = false;
     // A drag that the window manager runs: until the pointer lets go.
     bool m_managerDrag = false;
     // The window manager moved the widget while a button was held: a drag of its own (a
