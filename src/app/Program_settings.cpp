@@ -3,7 +3,7 @@
 #include "forms/Twips.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/RegularFile.h"
-#include "platform/WindowSystem.h"
+#include "platform/WindowPlacement.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 
@@ -33,24 +33,19 @@ int pixels(const Entry &e)
     return px(int(std::lround(e.number)));
 }
 
-// Where the widget is on the screen, which Qt's own record of it need not say after the
-// window manager placed it.
-QPoint screenPlace(main_FORM &w)
+// The place the user chose, not one the window manager gave the widget by itself.
+QPoint userPlace(main_FORM &w)
 {
-    return WindowSystem::instance().position(&w);
+    return w.placement().userPlace();
 }
 
 constexpr Binding kBindings[SettingsFile::kKeyCount] = {
     {SettingsFile::WindowPositionLeft,
-     [](Program &p, const Entry &e) { p.widget().move(pixels(e), p.widget().y()); },
-     [](Program &p, Values &v) {
-         v.windowPositionLeft = float(twips(screenPlace(p.widget()).x()));
-     }},
+     [](Program &p, const Entry &e) { p.widget().placement().setLeft(pixels(e)); },
+     [](Program &p, Values &v) { v.windowPositionLeft = float(twips(userPlace(p.widget()).x())); }},
     {SettingsFile::WindowPositionTop,
-     [](Program &p, const Entry &e) { p.widget().move(p.widget().x(), pixels(e)); },
-     [](Program &p, Values &v) {
-         v.windowPositionTop = float(twips(screenPlace(p.widget()).y()));
-     }},
+     [](Program &p, const Entry &e) { p.widget().placement().setTop(pixels(e)); },
+     [](Program &p, Values &v) { v.windowPositionTop = float(twips(userPlace(p.widget()).y())); }},
     {SettingsFile::SamplingTime,
      [](Program &p, const Entry &e) {
          p.configForm()->samplingTime_TXT->setText(e.text);
