@@ -2,6 +2,7 @@
 
 #include "forms/FormControl.h"
 #include "platform/FixedSizeKeeper.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowSystem.h"
 #include "power/DisplayUpdate.h"
 #include "power/RunTimeText.h"
@@ -27,6 +28,7 @@ main_FORM::main_FORM(QWidget *parent)
     setAttribute(Qt::WA_ShowWithoutActivating);
     new FixedSizeKeeper(this);
     layoutControls();
+    m_placement = new WindowPlacement(this);
     connect(&batteryCheck_TMR, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
 }
 
@@ -171,7 +173,7 @@ void main_FORM::showEvent(QShowEvent *event)
 void main_FORM::showAtPlace()
 {
     // Some window managers forget the place at every withdrawal, or never take it from Qt.
-    WindowSystem::instance().placeBeforeShow(this);
+    m_placement->prepareShow();
     show();
 }
 
