@@ -6,12 +6,6 @@ taken off this list. Shrink it as the features land.
 
 WAITING = {
     # The desktop command's scenarios (tools/desktop-test.sh).
-    "GnomeX11At2x.test_stored_place_kept_over_five_starts":
-        "the stored place kept at scale 2 (Xft.dpi 192): it is saved as 14700, 9240 after "
-        "the first start at 9000, 6000",
-    "PlasmaX11At2x.test_stored_place_kept_over_five_starts":
-        "the stored place kept at 200 %: it is saved as 14700, 9240 after the first start at "
-        "9000, 6000",
     "PlasmaX11.test_plasmashell_gone_while_hidden":
         "a sign of plasmashell's end: Plasma's StatusNotifierWatcher (kded) emits no "
         "StatusNotifierHostUnregistered and keeps answering IsStatusNotifierHostRegistered "
