@@ -70,6 +70,12 @@ Program::Program(PowerSource &power, const ProgramLayout &layout, QObject *paren
     connect(&w, &main_FORM::unloadRequested, this, &Program::Form_Unload);
     w.trayShown = [this] { return m_tray.trayShown(); };
     connect(&m_tray, &TrayIcon::restoreRequested, &w, &main_FORM::restoreWidget);
+    connect(&m_tray, &TrayIcon::trayGone, this, [this] {
+        if (m_unloading || m_widget.isVisible())
+            return;
+        DebugOut(QStringLiteral("The tray went away: the widget is shown again\r\n"));
+        m_widget.showAtPlace();
+    });
     connect(&m_tray, &TrayIcon::menuRequested, this,
             [this] { configForm()->headerMenu->popup(QCursor::pos()); });
 }
@@ -101,6 +107,12 @@ void Program::Form_Load()
 
     ToolTipMessage();
     m_tray.trayAdd();
+    if (!m_tray.trayShown()) {
+        const QString notice = TrayIcon::noTrayNotice();
+        std::fprintf(stderr, "%s\n", qPrintable(notice));
+        std::fflush(stderr);
+        DebugOut(notice + QStringLiteral("\r\n"));
+    }
 
     // Skins without a bar picture of their own take this one.
     w.bakBar_PCT->setPixmap(w.bar_PCT->pixmap());

@@ -14,6 +14,7 @@ void TrayIcon::trayAdd()
     if (!m_trayWatcher && TrayWatcher::neededHere()) {
         m_trayWatcher = new TrayWatcher(this);
         connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &TrayIcon::trayLate);
+        connect(m_trayWatcher, &TrayWatcher::trayGone, this, &TrayIcon::trayLost);
     }
     if (!m_tray) {
         // Where no tray runs yet the icon is made when one starts (trayLate); where none
@@ -55,6 +56,25 @@ void TrayIcon::trayLate()
         trayAdd();
 }
 
+void TrayIcon::trayLost()
+{
+    if (!m_trayWanted || !m_tray)
+        return;
+    const bool present =
+        m_trayOnBus ? m_trayWatcher->statusNotifierHost() : m_trayWatcher->xembedTray();
+    if (!present)
+        emit trayGone();
+}
+
+QString TrayIcon::noTrayNotice()
+{
+    // Nothing on the screen says why a plain click no longer hides the widget, nor how to end
+    // the program without the tray's menu.
+    return QStringLiteral("Tovarin: no tray to put the icon in; the widget stays on the screen "
+                          "(Shift + left click on it ends the program, Alt + right click opens "
+                          "the settings)");
+}
+
 void TrayIcon::traySetMenu(QMenu *menu)
 {
     // With its menu the icon offers it to StatusNotifierItem hosts, which ask for it over
@@ -68,6 +88,9 @@ void TrayIcon::trayActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
+    // GNOME's AppIndicator tray opens the menu at a single click; its middle click
+    // (SecondaryActivate) and its double click (Activate) are the ones left to restore.
+    case QSystemTrayIcon::MiddleClick:
         emit restoreRequested();
         break;
     case QSystemTrayIcon::Context:

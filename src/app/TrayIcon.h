@@ -28,6 +28,11 @@ public:
     void trayModify();
     // Makes the icon that start-up asked for once a tray has started (TrayWatcher).
     void trayLate();
+    // Tells trayGone once the tray the icon was in has ended and no other took its place
+    // (TrayWatcher).
+    void trayLost();
+    // The line for stderr and the log when start-up finds no tray.
+    static QString noTrayNotice();
     // The popup menu the icon offers; start-up hands it config_FORM's headerMenu.
     void traySetMenu(QMenu *menu);
     // Whether an icon is in a tray that exists now: without one, nothing could bring a
@@ -42,6 +47,8 @@ signals:
     void restoreRequested();
     // A right press before start-up gave the icon its menu.
     void menuRequested();
+    // The tray went away: a hidden widget has nothing left to bring it back.
+    void trayGone();
 
 private:
     QSystemTrayIcon *m_tray = nullptr;

@@ -3,26 +3,28 @@
 #include "platform/InstanceLock.h"
 #include "platform/ProgramLayout.h"
 #include "platform/SystemPowerSource.h"
+#include "platform/TransientOwner.h"
 #include "platform/UnloadSignals.h"
+#include "platform/X11Platform.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     // A Wayland session does not let a program place its own window; the widget must keep
-    // its place and be draggable, so it runs on XWayland unless the user chose a platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-
+    // its place and be draggable, so it runs on the X display (Xwayland there).
+    const X11Platform::Choice platform = X11Platform::choose();
     // Without an X display Qt's plugin aborts the program; say what is missing instead.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (!platform.display) {
         std::fputs("tovarin: needs an X display (Xwayland under Wayland); DISPLAY is not set\n",
                    stderr);
         return 1;
     }
+    if (!platform.notice.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(platform.notice));
 
     // The widget is tiny: shared-memory images save nothing on it, while each repaint through
     // them costs a completion event from the X server, and so one more wake-up a second on
@@ -33,6 +35,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Tovarin"));
+    // Every window's icon, the log window's too.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
     UiFont::apply();
     QGuiApplication::setDesktopFileName(QStringLiteral("tovarin"));
 
@@ -49,7 +53,9 @@ int main(int argc, char *argv[])
     Program program(*power, layout);
     main_FORM &widget = program.widget();
 
-    QObject::connect(&instance, &InstanceLock::showRequested, &widget, &main_FORM::restoreWidget);
+    QObject::connect(&instance, &InstanceLock::showRequested, &widget, &main_FORM::bringIntoView);
+    TransientOwner dialogOwner(&widget);
+    app.installEventFilter(&dialogOwner);
     if (!instance.listenError().isEmpty())
         std::fprintf(stderr, "Tovarin: later starts cannot reach this one: %s\n",
                      qPrintable(instance.listenError()));

@@ -1,6 +1,7 @@
 #include "app/main_FORM.h"
 
 #include "forms/FormControl.h"
+#include "platform/FixedSizeKeeper.h"
 #include "platform/WindowPlacement.h"
 #include "platform/WindowSystem.h"
 #include "power/DisplayUpdate.h"
@@ -21,6 +22,11 @@ main_FORM::main_FORM(QWidget *parent)
     setWindowTitle(QStringLiteral("Tovarin"));
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
     setAttribute(Qt::WA_QuitOnClose, false);
+    // Shown at start, for a later start and when its tray goes, never asked for by a click:
+    // it must not take the keyboard from the window being typed in (_NET_WM_USER_TIME 0).
+    // The tray's restore asks for the focus itself.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    new FixedSizeKeeper(this);
     layoutControls();
     m_placement = new WindowPlacement(this);
     connect(&batteryCheck_TMR, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
@@ -179,6 +185,14 @@ void main_FORM::restoreWidget()
     setVisible(true);
     WindowActive();
     setFocus(Qt::OtherFocusReason);
+}
+
+void main_FORM::bringIntoView()
+{
+    // Asked by a later start, not by a click on the widget's own icon: the window typed in
+    // keeps the keyboard.
+    showAtPlace();
+    raise();
 }
 
 void main_FORM::WindowActive()

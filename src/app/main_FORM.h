@@ -81,6 +81,8 @@ public:
     std::function<bool()> trayShown = [] { return false; };
     // Shown, in front and with the input focus (a left click on the tray icon).
     void restoreWidget();
+    // Shown and raised for a later start, the focus left where it is.
+    void bringIntoView();
     void WindowActive();
     // Shows the widget where it belongs, whatever the window manager does at a map.
     void showAtPlace();

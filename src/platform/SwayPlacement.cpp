@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -46,19 +47,36 @@ bool SwayPlacement::available()
 
 void SwayPlacement::place(QWidget *window, const QPoint &topLeft)
 {
+    place(window, topLeft, QSize());
+}
+
+void SwayPlacement::place(QWidget *window, const QPoint &topLeft, const QSize &size)
+{
+    place(window, topLeft, size, nullptr);
+}
+
+void SwayPlacement::place(QWidget *window, const QPoint &topLeft, const QSize &size,
+                          std::function<void()> done)
+{
     const QByteArray path = qgetenv("SWAYSOCK");
     if (path.isEmpty() || !window || !qApp)
         return;
     static SwayPlacement *placement = nullptr;
     if (!placement)
         placement = new SwayPlacement(QString::fromLocal8Bit(path), qApp);
-    placement->start(quint32(window->winId()), topLeft);
+    placement->start(quint32(window->winId()), topLeft, size, std::move(done));
 }
 
-void SwayPlacement::start(quint32 windowId, const QPoint &topLeft)
+void SwayPlacement::start(quint32 windowId, const QPoint &topLeft, const QSize &size,
+                          std::function<void()> done)
 {
+    // A newer request replaces an unfinished one: what waited for that one is done with it.
+    if (m_done)
+        std::exchange(m_done, nullptr)();
+    m_done = std::move(done);
     m_window = windowId;
     m_place = topLeft;
+    m_size = size;
     m_giveUp.start(kGiveUpMs);
     if (m_socket.state() == QLocalSocket::UnconnectedState) {
         m_buffer.clear();
@@ -79,8 +97,14 @@ void SwayPlacement::send(quint32 type, const QByteArray &payload)
 
 void SwayPlacement::runMove()
 {
-    send(kRunCommand, QStringLiteral("[id=%1] move absolute position %2 %3")
+    // Commands after a comma share the criteria of the first.
+    const QString resize =
+        m_size.isValid()
+            ? QStringLiteral("resize set %1 %2, ").arg(m_size.width()).arg(m_size.height())
+            : QString();
+    send(kRunCommand, QStringLiteral("[id=%1] %2move absolute position %3 %4")
                           .arg(m_window)
+                          .arg(resize)
                           .arg(m_place.x())
                           .arg(m_place.y())
                           .toUtf8());
@@ -141,4 +165,6 @@ void SwayPlacement::finish()
     m_giveUp.stop();
     m_socket.abort();
     m_buffer.clear();
+    if (m_done)
+        std::exchange(m_done, nullptr)();
 }

@@ -4,7 +4,10 @@
 #include <QLocalSocket>
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 #include <QTimer>
+
+#include <functional>
 
 class QWidget;
 
@@ -18,12 +21,20 @@ public:
     // Asks sway to put the window, once it is mapped, with its top left corner at topLeft.
     // A tiled window stays where sway tiles it.
     static void place(QWidget *window, const QPoint &topLeft);
+    // The same, with the window's size set to size first (sway ignores the size hints in its
+    // own resize commands).
+    static void place(QWidget *window, const QPoint &topLeft, const QSize &size);
+    // The same; done() runs once sway has the window mapped and placed, or has given up on
+    // it.
+    static void place(QWidget *window, const QPoint &topLeft, const QSize &size,
+                      std::function<void()> done);
     // Whether the program runs in a sway session (its IPC socket is named).
     static bool available();
 
 private:
     explicit SwayPlacement(const QString &socketPath, QObject *parent);
-    void start(quint32 windowId, const QPoint &topLeft);
+    void start(quint32 windowId, const QPoint &topLeft, const QSize &size,
+               std::function<void()> done);
     void send(quint32 type, const QByteArray &payload);
     void readMessages();
     void handle(quint32 type, const QByteArray &payload);
@@ -36,4 +47,6 @@ private:
     QByteArray m_buffer;
     quint32 m_window = 0;
     QPoint m_place;
+    QSize m_size;
+    std::function<void()> m_done;
 };

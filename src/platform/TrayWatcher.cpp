@@ -19,18 +19,28 @@ constexpr int kAnswerMs = 1000;
 
 TrayWatcher::TrayWatcher(QObject *parent)
     : QObject(parent), m_watcher(kWatcherService, QDBusConnection::sessionBus(),
-                                 QDBusServiceWatcher::WatchForRegistration)
+                                 QDBusServiceWatcher::WatchForRegistration |
+                                     QDBusServiceWatcher::WatchForUnregistration)
 {
     // A panel takes the watcher's name first and registers its host a moment later.
     m_settle.setSingleShot(true);
     m_settle.setInterval(200);
     connect(&m_settle, &QTimer::timeout, this, &TrayWatcher::trayAppeared);
+    // A panel that restarts leaves and comes back within this time.
+    m_lossSettle.setSingleShot(true);
+    m_lossSettle.setInterval(500);
+    connect(&m_lossSettle, &QTimer::timeout, this, &TrayWatcher::trayGone);
     connect(&m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayWatcher::noticed);
+    connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &TrayWatcher::lost);
     QDBusConnection::sessionBus().connect(QString(), kWatcherPath, kWatcherService,
                                           QStringLiteral("StatusNotifierHostRegistered"), this,
                                           SLOT(noticed()));
+    QDBusConnection::sessionBus().connect(QString(), kWatcherPath, kWatcherService,
+                                          QStringLiteral("StatusNotifierHostUnregistered"), this,
+                                          SLOT(lost()));
     connect(&WindowSystem::instance(), &WindowSystem::xembedTrayAppeared, this,
             &TrayWatcher::noticed);
+    connect(&WindowSystem::instance(), &WindowSystem::xembedTrayGone, this, &TrayWatcher::lost);
 }
 
 bool TrayWatcher::neededHere()
@@ -65,4 +75,9 @@ bool TrayWatcher::xembedTray() const
 void TrayWatcher::noticed()
 {
     m_settle.start();
+}
+
+void TrayWatcher::lost()
+{
+    m_lossSettle.start();
 }

@@ -28,11 +28,17 @@ public:
 signals:
     // Shortly after the last sign of a new notification area, once for a burst of them.
     void trayAppeared();
+    // Shortly after a notification area ended (a watcher left the bus, a host left its
+    // watcher, an XEmbed tray's window went), once for a burst of such signs. Whether another
+    // one is there is for the receiver to ask.
+    void trayGone();
 
 private slots:
     void noticed();
+    void lost();
 
 private:
     QDBusServiceWatcher m_watcher;
     QTimer m_settle;
+    QTimer m_lossSettle;
 };

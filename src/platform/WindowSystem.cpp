@@ -37,6 +37,14 @@ WindowSystem &WindowSystem::instance()
     return *current;
 }
 
+void WindowSystem::restoreSize(QWidget *window, const QPoint &place)
+{
+    if (!window)
+        return;
+    // The size Qt holds now is the manager's: this is a real request.
+    window->setGeometry(QRect(place, window->minimumSize()));
+}
+
 QSize WindowSystem::screenSize()
 {
     QScreen *screen = QGuiApplication::primaryScreen();

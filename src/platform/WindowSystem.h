@@ -40,7 +40,8 @@ public:
     // Whether a drag must be handed to the window manager (startSystemMove) because it
     // decides where windows go and ignores a client moving itself.
     virtual bool managerMovesWindows() = 0;
-    // Whether an XEmbed notification area owns its selection on the screen now.
+    // Whether an XEmbed notification area owns its selection on the screen now. From then
+    // on its end is told by xembedTrayGone().
     virtual bool hasXEmbedTray() = 0;
     // Hand every queued request to the window system before the process ends abruptly.
     virtual void flush() = 0;
@@ -48,6 +49,9 @@ public:
     // managers that would put it elsewhere when they map it. Nothing for a window that is
     // already visible.
     virtual void placeBeforeShow(QWidget *window) = 0;
+    // Gives a fixed-size window that the window manager resized its own size again (its
+    // minimum, which is its maximum), with its top left corner at place.
+    virtual void restoreSize(QWidget *window, const QPoint &place);
 
     // The size of the whole screen in pixels (not the part left free by panels).
     static QSize screenSize();
@@ -57,6 +61,8 @@ public:
 signals:
     // An XEmbed notification area took its selection (it started after the program).
     void xembedTrayAppeared();
+    // The XEmbed notification area seen by hasXEmbedTray() (or announced since) ended.
+    void xembedTrayGone();
 
 protected:
     using QObject::QObject;

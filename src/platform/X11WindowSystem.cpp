@@ -38,10 +38,12 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
                                 tray,
                                 "_NET_SUPPORTING_WM_CHECK",
                                 "_NET_WM_NAME",
-                                "UTF8_STRING"};
+                                "UTF8_STRING",
+                                "WM_PROTOCOLS",
+                                "WM_TAKE_FOCUS"};
     xcb_atom_t *atoms[] = {&m_netWmState, &m_skipTaskbar,   &m_skipPager,         &m_above,
                            &m_manager,    &m_traySelection, &m_supportingWmCheck, &m_netWmName,
-                           &m_utf8String};
+                           &m_utf8String, &m_wmProtocols,   &m_wmTakeFocus};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
@@ -90,12 +92,23 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
     if (eventType != "xcb_generic_event_t")
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind == XCB_DESTROY_NOTIFY) {
+        auto *destroyed = reinterpret_cast<xcb_destroy_notify_event_t *>(event);
+        if (m_trayOwner != XCB_WINDOW_NONE && destroyed->window == m_trayOwner) {
+            m_trayOwner = XCB_WINDOW_NONE;
+            emit xembedTrayGone();
+        }
+        return false;
+    }
+    if (kind != XCB_CLIENT_MESSAGE)
         return false;
     auto *client = reinterpret_cast<xcb_client_message_event_t *>(event);
     if (client->window == m_root && client->type == m_manager && client->format == 32 &&
-        client->data.data32[1] == m_traySelection)
+        client->data.data32[1] == m_traySelection) {
+        watchTrayOwner(client->data.data32[2]);
         emit xembedTrayAppeared();
+    }
     return false;
 }
 
@@ -247,9 +260,29 @@ bool X11WindowSystem::hasXEmbedTray()
         return false;
     xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
         m_connection, xcb_get_selection_owner(m_connection, m_traySelection), nullptr);
-    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
     free(reply);
-    return owned;
+    if (owner != XCB_WINDOW_NONE)
+        watchTrayOwner(owner);
+    return owner != XCB_WINDOW_NONE;
+}
+
+void X11WindowSystem::watchTrayOwner(xcb_window_t owner)
+{
+    if (owner == m_trayOwner || owner == XCB_WINDOW_NONE)
+        return;
+    // A tray gives its selection up by ending, and its window with it: the destroy notice of
+    // that window is the tray's end. The window is another client's; only its structure
+    // events are asked for, which adds nothing to what its owner gets.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // Checked: a tray that ended in between leaves no window, and no error for Qt to print.
+    if (xcb_generic_error_t *error = xcb_request_check(
+            m_connection,
+            xcb_change_window_attributes_checked(m_connection, owner, XCB_CW_EVENT_MASK, &mask))) {
+        free(error);
+        return;
+    }
+    m_trayOwner = owner;
 }
 
 void X11WindowSystem::flush()
@@ -293,8 +326,16 @@ void X11WindowSystem::placeBeforeShow(QWidget *window)
     const QPoint place = window->pos();
     if (weston)
         moveUnmapped(window, place);
+    if (!SwayPlacement::available())
+        return;
     // sway centres a floating X window whenever it maps it; only its IPC socket places it.
-    SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, window->size()));
+    // It also focuses every window it maps that takes input, whatever _NET_WM_USER_TIME says:
+    // the widget takes none until sway has it on the screen.
+    std::function<void()> done;
+    if (window->testAttribute(Qt::WA_ShowWithoutActivating))
+        done = withholdFocus(xcb_window_t(window->winId()));
+    SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, window->size()), QSize(),
+                         std::move(done));
 }
 
 void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
@@ -320,4 +361,54 @@ void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
     xcb_configure_window(m_connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
     xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &off);
     xcb_flush(m_connection);
+}
+
+void X11WindowSystem::restoreSize(QWidget *window, const QPoint &place)
+{
+    if (!window)
+        return;
+    // sway answers a window's own resize request by centring it: there the size and the place
+    // are asked of sway together.
+    if (SwayPlacement::available()) {
+        const QSize size = window->minimumSize();
+        const qreal ratio = window->devicePixelRatioF();
+        SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, size),
+                             QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
+        return;
+    }
+    WindowSystem::restoreSize(window, place);
+}
+
+std::function<void()> X11WindowSystem::withholdFocus(xcb_window_t id)
+{
+    if (m_wmProtocols == XCB_ATOM_NONE || m_wmTakeFocus == XCB_ATOM_NONE)
+        return nullptr;
+    // WM_HINTS: flags, input, initial state and six more 32-bit fields; bit 0 of the flags
+    // says the input field is set.
+    QByteArray hints = property(id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    const QByteArray protocols = property(id, m_wmProtocols, XCB_ATOM_ATOM);
+    hints.resize(9 * 4, '\0');
+    QByteArray withheld = hints;
+    auto *fields = reinterpret_cast<uint32_t *>(withheld.data());
+    fields[0] |= 1;
+    fields[1] = 0;
+    std::vector<xcb_atom_t> kept;
+    for (int i = 0; i + 4 <= protocols.size(); i += 4) {
+        xcb_atom_t atom;
+        std::memcpy(&atom, protocols.constData() + i, sizeof atom);
+        if (atom != m_wmTakeFocus)
+            kept.push_back(atom);
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
+                        XCB_ATOM_WM_HINTS, 32, 9, withheld.constData());
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_wmProtocols, XCB_ATOM_ATOM, 32,
+                        uint32_t(kept.size()), kept.data());
+    xcb_flush(m_connection);
+    return [this, id, hints, protocols] {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
+                            XCB_ATOM_WM_HINTS, 32, 9, hints.constData());
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_wmProtocols, XCB_ATOM_ATOM,
+                            32, uint32_t(protocols.size() / 4), protocols.constData());
+        xcb_flush(m_connection);
+    };
 }

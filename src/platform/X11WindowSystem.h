@@ -5,6 +5,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QSet>
 
+#include <functional>
+
 #include <xcb/xcb.h>
 
 // The window system on an X server (Xorg, or Xwayland under a Wayland compositor).
@@ -27,6 +29,7 @@ public:
     bool hasXEmbedTray() override;
     void flush() override;
     void placeBeforeShow(QWidget *window) override;
+    void restoreSize(QWidget *window, const QPoint &place) override;
 
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -37,6 +40,12 @@ private:
     // The name the running window manager gives itself (EWMH), empty without one.
     QByteArray managerName();
     QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type);
+    // Listens for the end of the window that owns the tray selection.
+    void watchTrayOwner(xcb_window_t owner);
+    // Until done is called, an unmapped window asks for no focus (ICCCM's "no input" model:
+    // no input hint, no WM_TAKE_FOCUS), which sway honours when it maps a window. done puts
+    // the window's hints back.
+    std::function<void()> withholdFocus(xcb_window_t window);
     // Moves a window that is not mapped yet past the window manager (see placeBeforeShow).
     void moveUnmapped(QWidget *window, const QPoint &topLeft);
 
@@ -52,7 +61,11 @@ private:
     xcb_atom_t m_supportingWmCheck = XCB_ATOM_NONE;
     xcb_atom_t m_netWmName = XCB_ATOM_NONE;
     xcb_atom_t m_utf8String = XCB_ATOM_NONE;
+    xcb_atom_t m_wmProtocols = XCB_ATOM_NONE;
+    xcb_atom_t m_wmTakeFocus = XCB_ATOM_NONE;
     bool m_xwayland = false;
+    // The XEmbed tray's selection owner being watched for its end; none when none is.
+    xcb_window_t m_trayOwner = XCB_WINDOW_NONE;
     // Windows kept on top, for the state property written at every show.
     QSet<xcb_window_t> m_topMost;
 };

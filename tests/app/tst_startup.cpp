@@ -1,5 +1,6 @@
 #include "WidgetFixture.h"
 #include "app/Program.h"
+#include "app/TrayIcon.h"
 #include "log/debug_FORM.h"
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
@@ -41,8 +42,10 @@ private slots:
                 .arg(folder) +
             QStringLiteral(">SSTP message file Load start\\.\r\n"
                            "SSTP message read: OutPowerSourceStart->\\\\h\\\\s085%\\\\e\r\n"
-                           ">SSTP message file Load successful\\.\r\n\r\n"
-                           "BatteryType:1\r\n$"));
+                           ">SSTP message file Load successful\\.\r\n\r\n") +
+            // Offscreen there is no tray: start-up says so.
+            QRegularExpression::escape(TrayIcon::noTrayNotice()) +
+            QStringLiteral("\r\nBatteryType:1\r\n$"));
         QVERIFY2(expected.match(log).hasMatch(), qPrintable(log));
     }
 

@@ -29,6 +29,7 @@ private slots:
     void tipFollowsTheRecord();
     void tipCutToSixtyFourBytes_data();
     void tipCutToSixtyFourBytes();
+    void triggerRestoresTheWidget_data();
     void triggerRestoresTheWidget();
     void contextOpensTheMenu();
     void startUpGivesTheIconItsMenu();
@@ -85,8 +86,17 @@ void tst_tray::tipCutToSixtyFourBytes()
     QCOMPARE(w.program.tray().notifyIcon()->toolTip(), shown);
 }
 
+void tst_tray::triggerRestoresTheWidget_data()
+{
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::newRow("left click") << QSystemTrayIcon::Trigger;
+    // GNOME's AppIndicator tray opens the menu at a left click: its middle click restores.
+    QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick;
+}
+
 void tst_tray::triggerRestoresTheWidget()
 {
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
     Widget w;
     w.program.tray().trayAdd();
     w.form.show();
@@ -94,7 +104,7 @@ void tst_tray::triggerRestoresTheWidget()
     w.form.hide();
     QVERIFY(w.form.isHidden());
 
-    w.program.tray().trayActivated(QSystemTrayIcon::Trigger);
+    w.program.tray().trayActivated(reason);
 
     QVERIFY(w.form.isVisible());
     QVERIFY(!(w.form.windowState() & Qt::WindowMinimized));
@@ -138,7 +148,6 @@ void tst_tray::otherActivationsDoNothing_data()
 {
     QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
     QTest::newRow("double click") << QSystemTrayIcon::DoubleClick;
-    QTest::newRow("middle click") << QSystemTrayIcon::MiddleClick;
     QTest::newRow("unknown") << QSystemTrayIcon::Unknown;
 }
 

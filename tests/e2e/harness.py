@@ -348,6 +348,32 @@ class Session:
     def _start_trayer(self):
         self.start_trayer()
 
+    def window_manager(self):
+        return self._xlib.selection_owner(self.display, "WM_S0")
+
+    def replace_window_manager(self, name, argv):
+        """Another window manager in openbox's place (xfwm4 --replace) until restore_openbox."""
+        before = self.window_manager()
+        self.replacement_wm = self.spawn(name + "-wm", argv)
+        wait_until(lambda: self.window_manager() not in (0, before), 10,
+                   what="%s to manage the screen" % argv[0])
+        for process in list(self.processes):
+            if process.argv[:1] == ["openbox"] and process.wait(5) is not None:
+                process.stop()
+                self.forget(process)
+
+    def restore_openbox(self):
+        replacement = getattr(self, "replacement_wm", None)
+        if replacement:
+            before = self.window_manager()
+            rc = os.path.join(self.run_dir, "openbox-rc.xml")
+            self.spawn("openbox", ["openbox", "--sm-disable", "--replace", "--config-file", rc])
+            wait_until(lambda: self.window_manager() not in (0, before), 10,
+                       what="openbox to manage the screen again")
+            replacement.stop()
+            self.forget(replacement)
+            self.replacement_wm = None
+
     def start_trayer(self):
         """The XEmbed tray; the session starts one, a scenario may stop it and start it again."""
         if self.trayer and self.trayer.running():

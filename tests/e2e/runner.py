@@ -147,12 +147,16 @@ def main(argv=None):
     parser.add_argument("-k", dest="patterns", action="append", default=[],
                         help="only tests whose name contains this text (repeatable)")
     parser.add_argument("--list", action="store_true", help="list the scenarios and stop")
+    parser.add_argument("--desktops", action="store_true",
+                        help="the full desktops' scenarios (desktop_*.py: GNOME, Plasma) in "
+                             "place of the suite's")
     args = parser.parse_args(argv)
 
     loader = unittest.TestLoader()
     if args.patterns:
         loader.testNamePatterns = ["*%s*" % p for p in args.patterns]
-    suite = loader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
+    pattern = "desktop_*.py" if args.desktops else "test_*.py"
+    suite = loader.discover(HERE, pattern=pattern, top_level_dir=HERE)
     # The harness's own checks first: when they fail, no scenario result means anything.
     tests = sorted(_flatten(suite), key=lambda t: not t.id().startswith("test_harness."))
     if args.list:
@@ -193,7 +197,7 @@ def main(argv=None):
         print("0 passed, 1 failed")
         return 1
     if not tests:
-        print("no scenario matches %s" % (" ".join(args.patterns) or "test_*.py"))
+        print("no scenario matches %s" % (" ".join(args.patterns) or pattern))
         print("0 passed, 1 failed")
         return 1
 

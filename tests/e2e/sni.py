@@ -29,7 +29,8 @@ class StatusNotifierView:
     def item_of(self, pid):
         """The registered item ("bus name/path") whose bus name belongs to process pid."""
         for item in self.items():
-            name, _, path = item.partition("/")
+            # GNOME's AppIndicator extension lists an item as "name@/path".
+            name, _, path = item.replace("@/", "/", 1).partition("/")
             try:
                 owner_pid = self.bus.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                    "org.freedesktop.DBus",

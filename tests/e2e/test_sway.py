@@ -5,7 +5,7 @@ screen, where the next start puts it again."""
 import re
 
 import wayland
-from harness import wait_until
+from harness import stays_false, wait_until
 from program import BUILTIN_FACE_SIZE, DESIGN_PLACE, WIDGET_TITLE, saved_place
 from scenario import Context
 
@@ -195,3 +195,143 @@ class SwayWaybarTray(SwayScenario):
         self.wait_floating()
         self.wait_place(place[0], place[1])
         self.shot("back")
+
+
+NO_TRAY_LINE = ("Tovarin: no tray to put the icon in; the widget stays on the screen (Shift + "
+                "left click on it ends the program, Alt + right click opens the settings)")
+
+
+class SwayDesktopRows(SwayScenario):
+    """The desktop rows on sway with waybar's tray: the focus at start and at a later start's
+    hand-over, the tray's clicks (waybar calls Activate for a left click, SecondaryActivate for
+    a middle one, and asks the menu over dbusmenu for a right one), no tray at start, the
+    tray going while the widget is hidden."""
+
+    def start_tray(self):
+        if wayland.missing_programs("waybar"):
+            self.fail("waybar is not installed (sh tools/test-deps.sh)")
+        self.waybar = self.session.start_waybar()
+
+    def stop_tray(self):
+        self.waybar.stop()
+        self.session.forget(self.waybar)
+        wait_until(lambda: self.session.sni_items() is None, 5, what="waybar to go")
+
+    def typing_window(self):
+        """An X window the user types in; sway gives it the focus when it maps it."""
+        process = self.session.spawn(self.short_name + "-typing", [
+            "xev", "-name", "Typing here", "-event", "focus"])
+        self.addCleanup(lambda: (process.stop(), self.session.forget(process)))
+        wait_until(lambda: self.focused_name() == "Typing here", 10,
+                   what="the typing window to have the focus")
+
+    def focused_name(self):
+        for node in self.desktop.views():
+            if node.get("focused"):
+                return node.get("name")
+        return None
+
+    def assert_focus_stays(self, what):
+        self.assertTrue(stays_false(lambda: self.focused_name() != "Typing here", 1.5),
+                        "%s took the keyboard focus (sway focuses %r)" % (what,
+                                                                           self.focused_name()))
+
+    def call_item(self, method):
+        item = wait_until(lambda: SwayWaybarTray.item_of_program(self), 10,
+                          what="the program's item in waybar's tray")
+        service, path = item.split("/", 1)
+        return self.session.output(["gdbus", "call", "--session", "--dest", service,
+                                    "--object-path", "/" + path, "--method",
+                                    "org.kde.StatusNotifierItem." + method, "0", "0"])
+
+    def hide_widget(self, place):
+        self.desktop.focus(self.program.pid)
+        self.desktop.click(place[0] + 12, place[1] + 10)
+        wait_until(lambda: self.widget_view() is None, 3, what="the widget to hide")
+
+    def test_focus_kept_at_start(self):
+        self.start_tray()
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        self.typing_window()
+        self.start_program()
+        self.wait_floating()
+        self.wait_place(600, 400)
+        self.assert_focus_stays("the widget's start")
+
+    def test_focus_kept_at_hand_over(self):
+        self.start_tray()
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        self.start_program()
+        self.wait_floating()
+        place = self.wait_place(600, 400)
+        self.hide_widget(place)
+        self.typing_window()
+        env = dict(self.session.env, QT_QPA_PLATFORM="xcb")
+        later = self.session.spawn(self.short_name + "-second-start", [self.program.executable],
+                                   env=env)
+        self.assertEqual(later.wait(15), 0)
+        later.stop()
+        self.session.forget(later)
+        self.desktop.wait_view(self.program.pid, WIDGET_TITLE, 5)
+        self.wait_place(600, 400)
+        self.assert_focus_stays("the hand-over")
+
+    def test_tray_clicks(self):
+        self.start_tray()
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        self.start_program()
+        self.wait_floating()
+        place = self.wait_place(600, 400)
+        for method in ("Activate", "SecondaryActivate"):
+            self.hide_widget(place)
+            self.call_item(method)
+            self.desktop.wait_view(self.program.pid, WIDGET_TITLE, 5)
+            self.wait_place(600, 400)
+        # A right click: waybar shows the item's own menu, read over dbusmenu.
+        item = SwayWaybarTray.item_of_program(self)
+        service, path = item.split("/", 1)
+        menu = self.session.output(["gdbus", "call", "--session", "--dest", service,
+                                    "--object-path", "/" + path, "--method",
+                                    "org.freedesktop.DBus.Properties.Get",
+                                    "org.kde.StatusNotifierItem", "Menu"])
+        menu_path = re.search(r"'(/[^']*)'", menu).group(1)
+        self.assertNotEqual(menu_path, "/NO_DBUSMENU")
+        layout = self.session.output(["gdbus", "call", "--session", "--dest", service,
+                                      "--object-path", menu_path, "--method",
+                                      "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "@as []"])
+        for entry in ("Configure", "Pomu Configure", "Help", "Exit"):
+            self.assertIn("'%s'" % entry, layout.replace("&", ""))
+
+    def test_no_tray_at_start(self):
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        self.start_program()
+        self.wait_floating()
+        place = self.wait_place(600, 400)
+        wait_until(lambda: NO_TRAY_LINE in self.program.output(), 5, what="the no-tray line")
+        self.assertEqual(self.program.output().count(NO_TRAY_LINE), 1)
+        self.desktop.focus(self.program.pid)
+        self.desktop.click(place[0] + 12, place[1] + 10)
+        self.assertTrue(stays_false(lambda: self.widget_view() is None, 1.0),
+                        "a plain click hid the widget with no tray to bring it back")
+
+    def test_tray_gone_while_hidden(self):
+        self.start_tray()
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        self.start_program()
+        self.wait_floating()
+        place = self.wait_place(600, 400)
+        wait_until(lambda: SwayWaybarTray.item_of_program(self), 10, what="the program's item")
+        self.hide_widget(place)
+        self.stop_tray()
+        self.desktop.wait_view(self.program.pid, WIDGET_TITLE, 5)
+        self.wait_place(600, 400)
+
+    def test_resize_by_sway_is_undone(self):
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        self.start_program()
+        self.wait_floating()
+        self.wait_place(600, 400)
+        self.session.swaymsg("[pid=%d]" % self.program.pid, "resize", "set", "300", "200")
+        wait_until(lambda: tuple(self.widget_place()) == (600, 400) + BUILTIN_FACE_SIZE, 5,
+                   what="the widget back at its size and place (it is %r)" % (
+                       self.widget_place(),))

@@ -7,7 +7,7 @@ corner instead."""
 import os
 
 import wayland
-from harness import wait_until
+from harness import stays_false, wait_until
 from program import WIDGET_TITLE, saved_place
 from scenario import Context
 from desktop import Image
@@ -62,3 +62,51 @@ class WestonWidget(WestonScenario):
             self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000),
                              "saved after start %d" % start)
 
+
+
+NO_TRAY_LINE = ("Tovarin: no tray to put the icon in; the widget stays on the screen (Shift + "
+                "left click on it ends the program, Alt + right click opens the settings)")
+
+
+class WestonDesktopRows(WestonScenario):
+    """The desktop rows on weston: the focus at start and at a later start's hand-over, no
+    tray at start (weston has none of its own), and, with lxqt-panel on Xwayland as the
+    tray, the icon's activations and the tray going while the widget is hidden. weston's
+    headless seat has no pointer: the tray's clicks are the host's calls."""
+
+    def typing_window(self):
+        process = self.session.spawn(self.short_name + "-typing", [
+            "xev", "-name", "Typing here", "-event", "focus"])
+        self.addCleanup(lambda: (process.stop(), self.session.forget(process)))
+        window = wait_until(lambda: self.session.output(
+            ["xdotool", "search", "--name", "^Typing here$"], check=False).split(), 10,
+            what="the typing window")[0]
+        wait_until(lambda: self.session.x_query("focus") == window, 10,
+                   what="weston to give the typing window the focus")
+        return window
+
+    def assert_focus_stays(self, window, what):
+        self.assertTrue(stays_false(lambda: self.session.x_query("focus") != window, 1.5),
+                        "%s took the keyboard focus (X focus %s, was %s)" % (
+                            what, self.session.x_query("focus"), window))
+
+    def test_no_tray_at_start(self):
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        self.assertEqual(self.start_program(), (600, 400))
+        wait_until(lambda: NO_TRAY_LINE in self.program.output(), 5, what="the no-tray line")
+        self.assertEqual(self.program.output().count(NO_TRAY_LINE), 1)
+
+
+class WestonFocus(WestonScenario):
+    """weston with a seat (in a window of an Xvfb): the widget's start leaves the keyboard
+    focus with the window being typed in."""
+
+    session_class = wayland.WestonOnXSession
+    typing_window = WestonDesktopRows.typing_window
+    assert_focus_stays = WestonDesktopRows.assert_focus_stays
+
+    def test_focus_kept_at_start(self):
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        typing = self.typing_window()
+        self.assertEqual(self.start_program(), (600, 400))
+        self.assert_focus_stays(typing, "the widget's start")

@@ -364,6 +364,32 @@ class WestonSession(CompositorSession):
         return None
 
 
+class WestonOnXSession(WestonSession):
+    """weston in a window of an Xvfb of its own (its X11 backend): it then has a seat, a
+    keyboard focus to give and take, and a pointer xdotool drives on the outer display."""
+
+    def _start_compositor(self):
+        self._start_x()
+        self.outer_display = self.display
+        config = os.path.join(self.run_dir, "weston.ini")
+        with open(config, "w") as f:
+            f.write(_WESTON_INI)
+        give(config)
+        socket = "wayland-tovarin"
+        env = self._compositor_env()
+        env["DISPLAY"] = self.outer_display
+        self.compositor = self.spawn("weston", [
+            "weston", "--backend=x11-backend.so", "--xwayland", "--use-pixman", "--debug",
+            "--config=" + config, "--socket=" + socket, "--width=%d" % self.SCREEN[0],
+            "--height=%d" % self.SCREEN[1]], env=env, cwd=self.run_dir)
+        self.env.pop("DISPLAY", None)
+        self.env["WAYLAND_DISPLAY"] = socket
+        number = wait_until(lambda: self._x_display_from_log(), 15,
+                            what="weston to open its X display")
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
+
+
 class TestPointer:
     """tools/test-pointer: a virtual pointer that answers once the compositor took each step."""
 

@@ -4,6 +4,7 @@ Xwayland lets no one else in).
     xquery.py owner SELECTION     the window that owns the selection (0 for none)
     xquery.py modifiers           the modifier mask of the core keyboard (Shift is 1)
     xquery.py pointer             where the pointer is on the root window: "x y"
+    xquery.py focus               the window that has the keyboard focus (0 for none)
 """
 
 import ctypes
@@ -28,6 +29,13 @@ def main(argv):
             lib.XGetSelectionOwner.restype = ctypes.c_ulong
             lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
             print(lib.XGetSelectionOwner(dpy, lib.XInternAtom(dpy, argv[1].encode(), 0)))
+            return 0
+        if argv == ["focus"]:
+            lib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                           ctypes.POINTER(ctypes.c_int)]
+            window, revert = ctypes.c_ulong(), ctypes.c_int()
+            lib.XGetInputFocus(dpy, ctypes.byref(window), ctypes.byref(revert))
+            print(window.value)
             return 0
         if argv in (["modifiers"], ["pointer"]):
             lib.XDefaultRootWindow.restype = ctypes.c_ulong

@@ -1,0 +1,152 @@
+"""GNOME Shell 43 on X11, with and without the AppIndicator extension (its tray): the focus at
+start and at a later start's hand-over, the extension's clicks, no tray at start, the tray
+going while the widget is hidden, and a stored place kept to the pixel at scale 2."""
+
+from full_desktops import NO_TRAY_LINE, GnomeScenario, GnomeWaylandSession, GnomeX11Session
+from harness import stays_false, wait_until
+from program import KEY_HELP_TITLE, SETTINGS_TITLE, saved_place
+from sni import StatusNotifierView
+from test_settings import CLOSE_BUTTON
+
+
+class GnomeWithExtension(GnomeX11Session):
+    extension = True
+
+
+class GnomeWaylandWithExtension(GnomeWaylandSession):
+    extension = True
+
+
+class GnomeAt2x(GnomeX11Session):
+    scale = 2
+
+
+class GnomeX11Tray(GnomeScenario):
+    session_class = GnomeWithExtension
+
+    def test_focus_kept_at_start(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        typing = self.typing_window()
+        self.start_program()
+        self.assert_focus_stays(typing, "the widget's start")
+
+    def test_focus_kept_at_hand_over(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        self.start_program()
+        place = self.widget_geometry()
+        self.hide_widget()
+        typing = self.typing_window()
+        self.second_start()
+        wait_until(self.widget_shown, 5, what="the hand-over to show the widget")
+        self.assert_focus_stays(typing, "the hand-over")
+        g = self.widget_geometry()
+        self.assertEqual((g.x, g.y), (place.x, place.y))
+
+    def test_extension_clicks(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        before = self.top_bar()
+        self.start_program()
+        icon = self.icon_place(before)
+        self.shot("icon")
+        # A middle click is the extension's SecondaryActivate, a double click its Activate.
+        self.hide_widget()
+        self.desktop.click(*icon, button=2)
+        wait_until(self.widget_shown, 5, what="a middle click on the icon to restore")
+        self.hide_widget()
+        self.desktop.double_click(*icon)
+        wait_until(self.widget_shown, 5, what="a double click on the icon to restore")
+        # A single left click opens the menu, the extension's own.
+        self.desktop.key("Escape")
+        menu_area = lambda: self.desktop.grab().crop(icon[0] - 150, 32, 300, 150)  # noqa: E731
+        closed = menu_area()
+        self.desktop.click(*icon)
+        wait_until(lambda: menu_area().differing_pixels(closed) > 2000, 5,
+                   what="a left click on the icon to open the menu")
+        self.shot("menu")
+        self.desktop.key("Escape")
+
+    def test_extension_disabled_while_hidden(self):
+        self.write_settings(WindowPositionLeft=4500, WindowPositionTop=3000)
+        self.start_program()
+        place = self.widget_geometry()
+        self.hide_widget()
+        self.session.disable_extension()
+        wait_until(self.widget_shown, 5, what="the widget back once the tray went")
+        g = self.widget_geometry()
+        self.assertEqual((g.x, g.y), (place.x, place.y))
+
+
+    def test_no_invalid_transient_for(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        self.start_program()
+        view = StatusNotifierView(self.session)
+        self.addCleanup(view.close)
+        item = view.wait_item(self.program.pid)
+        item.click_entry("Configure")
+        settings = self.wait_window(SETTINGS_TITLE)
+        self.click_in(settings, *CLOSE_BUTTON)
+        self.desktop.wait_window_gone(SETTINGS_TITLE, self.program.pid)
+        self.hide_widget()
+        item.click_entry("Configure")
+        self.wait_window(SETTINGS_TITLE)
+        item.click_entry("Help")
+        self.wait_window(KEY_HELP_TITLE)
+        self.desktop.key("Return")
+        self.assertNotIn("Invalid WM_TRANSIENT_FOR", self.session.shell_log())
+
+
+class GnomeX11NoTray(GnomeScenario):
+    def test_no_tray_at_start(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        typing = self.typing_window()
+        self.start_program()
+        self.assert_focus_stays(typing, "the widget's start")
+        wait_until(lambda: NO_TRAY_LINE in self.program.output(), 5, what="the no-tray line")
+        self.assertEqual(self.program.output().count(NO_TRAY_LINE), 1)
+        self.desktop.activate(self.widget)
+        self.click_widget()
+        self.assertTrue(stays_false(lambda: not self.widget_shown(), 1.0))
+
+
+class GnomeX11At2x(GnomeScenario):
+    session_class = GnomeAt2x
+
+    def test_stored_place_kept_over_five_starts(self):
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        stored = self.program.read_settings()
+        for start in range(1, 6):
+            self.start_program()
+            self.shot("start-%d" % start)
+            self.assertEqual(self.program.terminate(), 0)
+            self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000),
+                             "saved after start %d" % start)
+        self.assertEqual(self.program.read_settings(), stored)
+
+
+class GnomeWayland(GnomeScenario):
+    """GNOME Shell on Wayland (nested), the program on its Xwayland."""
+
+    session_class = GnomeWaylandWithExtension
+
+    def test_focus_kept_at_start(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        typing = self.typing_window()
+        self.start_program()
+        self.assert_focus_stays(typing, "the widget's start")
+
+    def test_focus_kept_at_hand_over(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        self.start_program()
+        typing = self.typing_window()
+        self.second_start()
+        self.assert_focus_stays(typing, "the hand-over")
+        self.assertTrue(self.widget_shown())
+
+    def test_icon_on_the_extension(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        self.start_program()
+        view = StatusNotifierView(self.session)
+        self.addCleanup(view.close)
+        item = view.wait_item(self.program.pid)
+        self.assertNotEqual(item.menu_path(), "/NO_DBUSMENU")
+        self.assertNotIn(NO_TRAY_LINE, self.program.output())

@@ -1,0 +1,76 @@
+"""KDE Plasma 5.27 on X11, started as a display manager starts it: the focus at start and at a
+later start's hand-over, the icon's activations (plasmashell's left click is the item's
+Activate, its middle click SecondaryActivate: called here as plasmashell calls them),
+plasmashell going while the widget is hidden, and a stored place kept to the pixel at 200 %."""
+
+from full_desktops import FullDesktopScenario, PlasmaX11Session
+from harness import wait_until
+from program import saved_place
+from sni import StatusNotifierView
+
+
+class PlasmaAt2x(PlasmaX11Session):
+    scale = 2
+
+
+class PlasmaScenario(FullDesktopScenario):
+    session_class = PlasmaX11Session
+    folder = "plasma"
+
+
+class PlasmaX11(PlasmaScenario):
+    def test_focus_kept_at_start(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        typing = self.typing_window()
+        self.start_program()
+        self.assert_focus_stays(typing, "the widget's start")
+
+    def test_focus_kept_at_hand_over(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        self.start_program()
+        place = self.widget_geometry()
+        self.hide_widget()
+        typing = self.typing_window()
+        self.second_start()
+        wait_until(self.widget_shown, 5, what="the hand-over to show the widget")
+        self.assert_focus_stays(typing, "the hand-over")
+        g = self.widget_geometry()
+        self.assertEqual((g.x, g.y), (place.x, place.y))
+
+    def test_tray_activations(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        self.start_program()
+        view = StatusNotifierView(self.session)
+        self.addCleanup(view.close)
+        item = view.wait_item(self.program.pid)
+        for method in ("Activate", "SecondaryActivate"):
+            self.hide_widget()
+            item._send(item.path, "org.kde.StatusNotifierItem", method, "ii", (0, 0))
+            wait_until(self.widget_shown, 5, what="%s to bring the widget back" % method)
+        self.assertNotEqual(item.menu_path(), "/NO_DBUSMENU")
+
+    def test_plasmashell_gone_while_hidden(self):
+        self.write_settings(WindowPositionLeft=4500, WindowPositionTop=3000)
+        self.start_program()
+        StatusNotifierView(self.session).wait_item(self.program.pid)
+        place = self.widget_geometry()
+        self.hide_widget()
+        self.session.stop_plasmashell()
+        wait_until(self.widget_shown, 5, what="the widget back once plasmashell went")
+        g = self.widget_geometry()
+        self.assertEqual((g.x, g.y), (place.x, place.y))
+
+
+class PlasmaX11At2x(PlasmaScenario):
+    session_class = PlasmaAt2x
+
+    def test_stored_place_kept_over_five_starts(self):
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        stored = self.program.read_settings()
+        for start in range(1, 6):
+            self.start_program()
+            self.shot("start-%d" % start)
+            self.assertEqual(self.program.terminate(), 0)
+            self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000),
+                             "saved after start %d" % start)
+        self.assertEqual(self.program.read_settings(), stored)

@@ -1,0 +1,328 @@
+"""Whole desktops for the desktop command (tools/desktop-test.sh): GNOME Shell on X11, with and
+without its AppIndicator extension, as a user has it.
+
+A session has the interface of harness.Session (spawn, run, output, env), so the UPower mock,
+the program and the scenarios run in it unchanged. It adds a logind mock on the system bus,
+dconf on the session bus (GNOME's settings) and the shell in place of openbox and trayer.
+"""
+
+import os
+import re
+import shutil
+import tempfile
+import time
+
+import subprocess
+
+import harness
+import wayland
+from desktop import Desktop
+from harness import HarnessError, stays_false, wait_until
+from scenario import Context, Scenario
+
+APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
+NO_TRAY_LINE = ("Tovarin: no tray to put the icon in; the widget stays on the screen (Shift + "
+                "left click on it ends the program, Alt + right click opens the settings)")
+
+
+class FullSession(harness.Session):
+    """A whole desktop on an Xvfb: its helpers start detached from what the suite started,
+    and are stopped, by their ids, with it."""
+
+    SCREEN = (1280, 800)
+
+    def start(self):
+        wayland._become_subreaper()
+        # A short folder for the buses' sockets: a unix socket's path has a small limit.
+        self.sockets = tempfile.mkdtemp(prefix="tovarin-desk-")
+        return super().start()
+
+    def stop(self):
+        sessions = {process.pid for process in self.processes}
+        super().stop()
+        wayland._reap(wayland._orphans_of(sessions))
+        shutil.rmtree(self.sockets, ignore_errors=True)
+
+    def status_notifier_host(self):
+        try:
+            return super().status_notifier_host()
+        except subprocess.TimeoutExpired:
+            return False
+
+    def socket_dir(self):
+        return self.sockets
+
+    def _start_trayer(self):
+        pass
+
+    def _base_env(self):
+        env = super()._base_env()
+        # The program's one-widget socket and the shell's own live in the runtime folder.
+        os.chmod(self.sockets, 0o700)
+        env["XDG_RUNTIME_DIR"] = self.sockets
+        return env
+
+
+class GnomeX11Session(FullSession):
+    """gnome-shell --x11 on an Xvfb, its settings in a dconf of its own."""
+
+    extension = False
+    scale = 1
+
+    def _start_openbox(self):
+        self._start_shell_prelude()
+        self.env["XDG_SESSION_TYPE"] = "x11"
+        self.shell = self.spawn("gnome-shell", ["gnome-shell", "--x11", "--replace",
+                                                "--sm-disable"])
+        self._shell_started()
+
+    def _start_shell_prelude(self):
+        """logind, dconf and GNOME's settings: what the shell reads at its start."""
+        self.spawn("logind", [harness.PYTHON, "-m", "dbusmock", "--system", "--template",
+                              "logind"])
+        self.run(["gdbus", "wait", "--system", "--timeout", "10", "org.freedesktop.login1"])
+        self.spawn("dconf-service", ["/usr/libexec/dconf-service"])
+        self.run(["gdbus", "wait", "--session", "--timeout", "10", "ca.desrt.dconf"])
+        settings = [
+            ("org.gnome.shell", "welcome-dialog-last-shown-version", "'99'"),
+            ("org.gnome.desktop.screensaver", "lock-enabled", "false"),
+            ("org.gnome.desktop.session", "idle-delay", "uint32 0"),
+            ("org.gnome.shell", "enabled-extensions",
+             "['%s']" % APPINDICATOR if self.extension else "@as []"),
+        ]
+        if self.scale != 1:
+            settings.append(("org.gnome.desktop.interface", "scaling-factor",
+                             "uint32 %d" % self.scale))
+        for schema, key, value in settings:
+            self.gsettings(schema, key, value)
+        self.env["XDG_CURRENT_DESKTOP"] = "GNOME"
+        self.env["XDG_SESSION_DESKTOP"] = "gnome"
+
+    def _shell_started(self):
+        wait_until(lambda: self._xlib.selection_owner(self.display, "WM_S0"), 30,
+                   what="mutter to manage the screen")
+        wait_until(lambda: "GNOME Shell started" in self.shell_log(), 30,
+                   what="the shell to start")
+        if self.extension:
+            wait_until(self.status_notifier_host, 15,
+                       what="the AppIndicator extension's watcher and host")
+        if self.scale != 1:
+            # What puts Xft.dpi into the X resources for the scale, as in a GNOME session; it
+            # asks the shell for the displays.
+            self.spawn("gsd-xsettings", ["/usr/libexec/gsd-xsettings"])
+            wait_until(lambda: "Xft.dpi:\t%d" % (96 * self.scale) in self.output(
+                ["xrdb", "-query"], check=False), 15, what="Xft.dpi from gsd-xsettings")
+        # The shell opens the overview at start.
+        self.run(["xdotool", "key", "Escape"])
+
+    def gsettings(self, schema, key, value):
+        self.run(["gsettings", "set", schema, key, value])
+
+    def shell_log(self):
+        with open(self.log_path("gnome-shell"), errors="replace") as f:
+            return f.read()
+
+    def disable_extension(self):
+        self.gsettings("org.gnome.shell", "enabled-extensions", "@as []")
+        wait_until(lambda: not self.status_notifier_host(), 10, what="the extension to go")
+
+
+class PlasmaX11Session(FullSession):
+    """startplasma-x11 as a display manager starts it: kwin, ksmserver, kded5 (with the
+    StatusNotifierWatcher), plasmashell with its bottom panel. Plasma's services are started
+    by D-Bus activation, so the session bus reads the system's service folders."""
+
+    scale = 1
+
+    def start_bus(self, kind, name=None):
+        if kind != "session":
+            return super().start_bus(kind, name)
+        plain = harness._BUS_CONFIG
+        harness._BUS_CONFIG = plain.replace(
+            "<auth>EXTERNAL</auth>", "<auth>EXTERNAL</auth>\n  <standard_session_servicedirs/>")
+        try:
+            return super().start_bus(kind, name)
+        finally:
+            harness._BUS_CONFIG = plain
+
+    def _start_openbox(self):
+        self.spawn("logind", [harness.PYTHON, "-m", "dbusmock", "--system", "--template",
+                              "logind"])
+        self.run(["gdbus", "wait", "--system", "--timeout", "10", "org.freedesktop.login1"])
+        config = self.env["XDG_CONFIG_HOME"]
+        # The log-in splash covers the screen for the session's first seconds and takes the
+        # clicks meant for the windows below it.
+        with open(os.path.join(config, "ksplashrc"), "w") as f:
+            f.write("[KSplash]\nEngine=none\nTheme=None\n")
+        if self.scale != 1:
+            # 200 % as the display settings write it.
+            with open(os.path.join(config, "kdeglobals"), "w") as f:
+                f.write("[KScreen]\nScaleFactor=%d\nScreenScaleFactors=screen=%d;\n" % (
+                    self.scale, self.scale))
+            with open(os.path.join(config, "kcmfonts"), "w") as f:
+                f.write("[General]\nforceFontDPI=%d\n" % (96 * self.scale))
+        self.env.update({"XDG_SESSION_DESKTOP": "KDE", "DESKTOP_SESSION": "plasma",
+                         "XDG_SESSION_TYPE": "x11"})
+        self.plasma = self.spawn("startplasma-x11", ["startplasma-x11"])
+        wait_until(lambda: self._xlib.selection_owner(self.display, "WM_S0"), 60,
+                   what="kwin to manage the screen")
+        wait_until(self.status_notifier_host, 60, what="plasmashell's system tray")
+        # The program starts with plasmashell's environment, as one started from its menu.
+        shell = wait_until(self.plasmashell, 10, what="plasmashell")
+        with open("/proc/%d/environ" % shell, "rb") as f:
+            values = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+        for key in (b"SESSION_MANAGER", b"XDG_CURRENT_DESKTOP", b"QT_AUTO_SCREEN_SCALE_FACTOR",
+                    b"QT_SCREEN_SCALE_FACTORS", b"KDE_FULL_SESSION"):
+            if key in values:
+                self.env[key.decode()] = values[key].decode()
+
+    def plasmashell(self):
+        """The pid of this session's plasmashell (the one on this session's bus)."""
+        bus = self.env["DBUS_SESSION_BUS_ADDRESS"].encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/comm" % entry) as f:
+                    if f.read().strip() != "plasmashell":
+                        continue
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if bus in f.read():
+                        return int(entry)
+            except OSError:
+                continue
+        return None
+
+    def stop_plasmashell(self):
+        pid = self.plasmashell()
+        if pid:
+            os.kill(pid, 15)
+            wait_until(lambda: self.plasmashell() is None, 10, what="plasmashell to end")
+
+
+class FullDesktopScenario(Scenario):
+    """A scenario on a whole desktop of its own; subclasses name the session's class."""
+
+    session_class = None
+    folder = "desktops"
+
+    def make_session(self):
+        name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
+        session = self.session_class(os.path.join(Context.session.run_dir, self.folder, name))
+        session.start()
+        self.addCleanup(session.stop)
+        return session
+
+    def make_desktop(self):
+        return Desktop(self.session, Context.screenshot_dir)
+
+    # ---- the user's steps on GNOME ----
+    def typing_window(self):
+        process = self.session.spawn(self.short_name + "-typing", [
+            "xev", "-name", "Typing here", "-geometry", "300x150+700+500", "-event", "focus"])
+        self.addCleanup(lambda: (process.stop(), self.session.forget(process)))
+        window = self.desktop.wait_window("Typing here")
+        wait_until(lambda: self.active_window() == window, 10,
+                   what="mutter to give the typing window the focus")
+        return window
+
+    def active_window(self):
+        out = self.session.output(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else 0
+
+    def assert_focus_stays(self, window, what):
+        self.assertTrue(stays_false(lambda: self.active_window() != window, 1.5),
+                        "%s took the keyboard focus (active window %d, was %d)" % (
+                            what, self.active_window(), window))
+
+    def second_start(self):
+        env = dict(self.session.env)
+        env.update(self.program.env)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        later = self.session.spawn(self.short_name + "-second-start", [self.program.executable],
+                                   env=env)
+        status = later.wait(15)
+        self.session.forget(later)
+        later.stop()
+        self.assertEqual(status, 0, "the second start did not end at once")
+
+    def hide_widget(self):
+        self.click_widget()
+        wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")
+
+    def start_program(self, timeout=15.0, env_changes=None):
+        widget = super().start_program(timeout, env_changes)
+        # mutter and kwin take a window over a moment after the X server maps it (they list it
+        # in _NET_CLIENT_LIST then); a click in the first second after that was seen to reach
+        # neither the manager nor the widget (a hand does not click that soon).
+        wait_until(lambda: "0x%x" % widget in self.session.output(
+            ["xprop", "-root", "_NET_CLIENT_LIST"], check=False), 5,
+            what="the window manager to manage the widget")
+        time.sleep(1.0)
+        return widget
+
+    def top_bar(self):
+        return self.desktop.grab().crop(0, 0, self.session.SCREEN[0], 30)
+
+    def icon_place(self, before, timeout=10.0):
+        """The centre of what the program's icon added to the top bar (compared with the bar
+        before it came)."""
+        def changed():
+            bar = self.top_bar()
+            xs = [x for x in range(bar.width // 2 + 100, bar.width)
+                  if any(bar.pixel(x, y) != before.pixel(x, y) for y in range(4, 26))]
+            if not xs:
+                return None
+            # The leftmost new thing: the shell's own indicators (the battery's) sit right of
+            # the items of the extension and may change too.
+            end = xs[0]
+            for x in xs[1:]:
+                if x - end > 4:
+                    break
+                end = x
+            return ((xs[0] + end) // 2, 15)
+        return wait_until(changed, timeout, what="the program's icon in the top bar")
+
+
+class GnomeScenario(FullDesktopScenario):
+    session_class = GnomeX11Session
+    folder = "gnome"
+
+
+class GnomeWaylandSession(GnomeX11Session):
+    """gnome-shell --wayland --nested in a window of the Xvfb, with its Xwayland; the program
+    and the windows of the scenario run on that Xwayland. (Pointer and keys would come from
+    the outer Xvfb; the rows here need none.)"""
+
+    def _start_openbox(self):
+        self.outer_display = self.display
+        self._start_shell_prelude()
+        env = dict(self.env)
+        env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = "%dx%d" % self.SCREEN
+        self.shell = self.spawn("gnome-shell", [
+            "gnome-shell", "--wayland", "--nested", "--wayland-display=tovarin-wl",
+            "--sm-disable"], env=env)
+        number = wait_until(self._xwayland_display, 30, what="the shell's Xwayland display")
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
+        self.env["WAYLAND_DISPLAY"] = "tovarin-wl"
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        auth = wait_until(lambda: [n for n in os.listdir(self.sockets)
+                                   if n.startswith(".mutter-Xwaylandauth.")], 10,
+                          what="Xwayland's authority file")
+        self.env["XAUTHORITY"] = os.path.join(self.sockets, auth[0])
+        wait_until(lambda: "GNOME Shell started" in self.shell_log(), 30,
+                   what="the shell to start")
+        if self.extension:
+            wait_until(self.status_notifier_host, 15,
+                       what="the AppIndicator extension's watcher and host")
+        # (Asked through xprop: Xwayland lets in only those that hold its authority file.)
+        wait_until(lambda: "window id #" in self.output(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), 30,
+            what="mutter's X window manager on Xwayland")
+        # The overview at start, closed with a key on the outer display (mutter's input).
+        self.run(["env", "DISPLAY=" + self.outer_display, "xdotool", "key", "Escape"])
+
+    def _xwayland_display(self):
+        match = re.search(r"Using public X11 display :(\d+)", self.shell_log())
+        return match and match.group(1)
