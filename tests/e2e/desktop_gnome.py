@@ -150,11 +150,18 @@ class GnomeWayland(DragRow, GnomeScenario):
 
     def drag_pointer(self, x, y, dx, dy, steps):
         ox, oy = self.shell_window_origin()
-
         def move(px, py):
             self.outer("xdotool", "mousemove", ox + px, oy + py)
-            wait_until(lambda: self.desktop.pointer() == (px, py), 2, interval=0.01,
-                       what="the pointer to reach %d,%d on Xwayland" % (px, py))
+            try:
+                wait_until(lambda: self.desktop.pointer() == (px, py), 2, interval=0.01)
+            except TimeoutError:
+                raise AssertionError("the pointer is at %r on Xwayland, not at %d,%d" % (
+                    self.desktop.pointer(), px, py))
+        # Off every X window and back: nested mutter hands Xwayland the pointer's place when
+        # it enters a window, a later motion over the same window only a frame later.
+        self.outer("xdotool", "mousemove", ox + self.session.SCREEN[0] - 5,
+                   oy + self.session.SCREEN[1] - 5)
+        time.sleep(0.2)
         move(x, y)
         self.outer("xdotool", "mousedown", 1)
         try:

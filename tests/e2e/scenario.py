@@ -213,7 +213,10 @@ class DragRow:
             try:
                 wait_until(landed, 5, what="the drag to end")
             except TimeoutError:
-                self.shot("drag-%d" % steps)
+                try:
+                    self.shot("drag-%d" % steps)
+                except Exception:
+                    pass  # (Xwayland gives no picture of its root)
                 raise AssertionError("a drag by %d,%d in %d steps from %d,%d left the widget "
                                      "at %r, not at %r" % (dx, dy, steps, before.x, before.y,
                                                            seen[-1], target))
