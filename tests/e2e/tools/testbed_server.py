@@ -7,6 +7,8 @@ one line ("ok" or "error: ..."):
 
     {"add": NAME, "attributes": {...}}      a supply in class power_supply, with an add uevent
     {"set": NAME, "attributes": {...}}      attributes changed, then one change uevent
+    {"set": NAME, "attributes": {...}, "quiet": true}   changed without a uevent, as a
+                                            driver that does not announce a capacity change
     {"remove": NAME}                        a remove uevent, then the supply is gone
 
 The test bed lives as long as stdin is open.
@@ -42,7 +44,8 @@ def main():
                 device = devices[command["set"]]
                 for key, value in command.get("attributes", {}).items():
                     bed.set_attribute(device, key, str(value))
-                bed.uevent(device, "change")
+                if not command.get("quiet"):
+                    bed.uevent(device, "change")
             elif "remove" in command:
                 device = devices.pop(command["remove"])
                 # Without the event the daemon would not notice.
