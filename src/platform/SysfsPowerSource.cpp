@@ -94,9 +94,8 @@ SysfsPowerSource::SysfsPowerSource(const QString &root, QObject *parent)
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &SysfsPowerSource::check);
     list();
-    SysfsValues values;
-    readListed(m_listed, values);
-    m_readings = PowerMapping::fromSysfs(values);
+    readListed(m_listed, m_values);
+    m_readings = PowerMapping::fromSysfs(m_values);
 }
 
 SysfsPowerSource::~SysfsPowerSource()
@@ -106,8 +105,19 @@ SysfsPowerSource::~SysfsPowerSource()
 
 void SysfsPowerSource::refresh()
 {
-    if (m_running)
+    if (!m_running)
+        return;
+    // Without uevents nothing else tells of a change; a listing due reads everything anyway.
+    if (!listensForUevents() || m_listDue || m_sinceListing.hasExpired(m_listIntervalMs)) {
         check();
+        return;
+    }
+    SysfsValues values = m_values;
+    if (!readLevels(m_listed, values)) {
+        check(); // a supply went: listed again
+        return;
+    }
+    take(values);
 }
 
 void SysfsPowerSource::start()
@@ -146,6 +156,12 @@ void SysfsPowerSource::check()
         list();
         readListed(m_listed, values);
     }
+    take(values);
+}
+
+void SysfsPowerSource::take(const SysfsValues &values)
+{
+    m_values = values;
     const PowerReadings now = PowerMapping::fromSysfs(values);
     const bool changed = now != m_readings;
     m_readings = now;
@@ -249,6 +265,32 @@ bool SysfsPowerSource::readListed(const QList<Listed> &listed, SysfsValues &valu
                 there = readNumber(folder, supply.voltage, read.voltage) && there;
         }
         values.supplies.append(read);
+    }
+    return there;
+}
+
+bool SysfsPowerSource::readLevels(const QList<Listed> &listed, SysfsValues &values)
+{
+    if (values.supplies.size() != listed.size())
+        return false;
+    int batteries = 0;
+    for (const Listed &supply : listed)
+        batteries += supply.battery ? 1 : 0;
+    // One battery reads its capacity where it has one (as UPower does); several are summed
+    // by energy or charge.
+    bool there = true;
+    for (int i = 0; i < listed.size(); ++i) {
+        const Listed &supply = listed.at(i);
+        if (!supply.battery)
+            continue;
+        SysfsSupply &read = values.supplies[i];
+        const bool byCapacity = supply.capacity && batteries == 1;
+        if (supply.capacity)
+            there = readNumber(supply.folder, "capacity", read.capacity) && there;
+        if (supply.energy && !byCapacity)
+            there = readNumber(supply.folder, "energy_now", read.energyNow) && there;
+        if (supply.charge && !byCapacity)
+            there = readNumber(supply.folder, "charge_now", read.chargeNow) && there;
     }
     return there;
 }

@@ -33,7 +33,8 @@ public:
     ~SysfsPowerSource() override;
 
     PowerReadings readings() const override { return m_readings; }
-    // Checks the readings now, while running.
+    // Checks the readings now, while running. While uevents are heard, only what changes
+    // unannounced is read: each battery's charge level.
     void refresh() override;
 
     // Listens for uevents, reads the folder at once, then checks as above; stop() ends both.
@@ -81,6 +82,10 @@ private:
     static QList<Listed> listSupplies(const QString &root);
     // The listed supplies' values; false when one of them has disappeared.
     static bool readListed(const QList<Listed> &listed, SysfsValues &values);
+    // Only the files of each battery's charge level that the readings depend on, into the
+    // values of the last full read.
+    static bool readLevels(const QList<Listed> &listed, SysfsValues &values);
+    void take(const SysfsValues &values);
 
     void list();
     void schedule();
@@ -91,6 +96,7 @@ private:
     QTimer m_timer;
     PowerReadings m_readings;
     QList<Listed> m_listed;
+    SysfsValues m_values; // as last read, in the order of m_listed
     QElapsedTimer m_sinceListing;
     int m_listIntervalMs = kListIntervalMs;
     int m_listings = 0;

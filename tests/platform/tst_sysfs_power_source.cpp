@@ -110,6 +110,7 @@ private slots:
     void checksOnlyWhereNothingAnnounces_data();
     void checksOnlyWhereNothingAnnounces();
     void batteryCheckStandsInForTheCounter();
+    void counterSecondReadsTheLevels();
     void classifiesUevents_data();
     void classifiesUevents();
     void ueventBringsAChangeAtOnce();
@@ -427,6 +428,31 @@ void tst_sysfs_power_source::batteryCheckStandsInForTheCounter()
     layOut(root.path(), battery("1", "Discharging", QByteArray::number(--capacity)));
     QTRY_COMPARE_WITH_TIMEOUT(source.readings(), reading(0, 0, qint16(capacity)),
                               SysfsPowerSource::kBatteryCheckMs * 2);
+}
+
+void tst_sysfs_power_source::counterSecondReadsTheLevels()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("0") + battery("1", "Discharging", "50"));
+    UeventFixture fixture(root.path());
+    SysfsPowerSource &source = fixture.source;
+
+    // While uevents are heard, the second reads what changes unannounced: the charge level.
+    layOut(root.path(), mains("1") + battery("1", "Charging", "48"));
+    source.refresh();
+    QCOMPARE(source.readings(), reading(0, 0, 48));
+    // The kernel's announcement brings the rest.
+    QSignalSpy changed(&source, &PowerSource::PowerStatusChanged);
+    QVERIFY(fixture.send(uevent("change", "power_supply")));
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(source.readings(), reading(1, 8, 48));
+
+    // Deaf to them, the second reads everything.
+    QVERIFY(fixture.send(QByteArray()));
+    QTRY_VERIFY_WITH_TIMEOUT(!source.listensForUevents(), 5000);
+    layOut(root.path(), mains("0") + battery("1", "Discharging", "47"));
+    source.refresh();
+    QCOMPARE(source.readings(), reading(0, 0, 47));
 }
 
 void tst_sysfs_power_source::classifiesUevents_data()
