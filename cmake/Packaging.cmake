@@ -11,9 +11,29 @@
 set(TOVARIN_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(TOVARIN_APP_ID io.github.tovarin.tovarin)
 
+set(TOVARIN_MAINTAINER "Tovarin developers <tovarin-devel@googlegroups.com>")
+# The package's own revision of the release: 1.0-1.
+set(TOVARIN_DEBIAN_REVISION 1)
+# 2026-12-20, the release's date in the metainfo.
+set(TOVARIN_RELEASE_EPOCH 1797724800)
+
 install(TARGETS tovarin RUNTIME DESTINATION bin COMPONENT system EXCLUDE_FROM_ALL)
+# /usr/bin/tovarin finds its libraries where every system program does: the search path the
+# program folder keeps ($ORIGIN first) would look in /usr/bin before the system's folders.
+# A stripped install also drops what Debian's strip drops (.comment, .note).
+install(CODE "
+  set(tovarin_installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/tovarin\")
+  file(RPATH_REMOVE FILE \"\${tovarin_installed}\")
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            --strip-unneeded \"\${tovarin_installed}\" COMMAND_ERROR_IS_FATAL ANY)
+  endif()"
+  COMPONENT system EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/program/ DESTINATION share/tovarin
         COMPONENT system EXCLUDE_FROM_ALL)
+# The tags lintian is told to leave alone; the file says why for each.
+install(FILES ${TOVARIN_PACKAGING_DIR}/lintian-overrides DESTINATION share/lintian/overrides
+        RENAME tovarin COMPONENT system EXCLUDE_FROM_ALL)
 install(FILES ${TOVARIN_PACKAGING_DIR}/tovarin.desktop DESTINATION share/applications
         COMPONENT system EXCLUDE_FROM_ALL)
 # Not in /etc/xdg/autostart, which would start it for every user: a user who wants it at
@@ -27,32 +47,44 @@ install(FILES ${TOVARIN_PACKAGING_DIR}/${TOVARIN_APP_ID}.metainfo.xml DESTINATIO
         COMPONENT system EXCLUDE_FROM_ALL)
 
 # Debian's documentation files: the copyright notice, the changelog and the manual page,
-# compressed the way the policy asks (gzip -9, no name or time stamp inside).
-string(TIMESTAMP TOVARIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
-configure_file(${TOVARIN_PACKAGING_DIR}/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+# compressed the way the policy asks (gzip -9, no name or time stamp inside). The changelog
+# is written at every build, so that its date follows the sources (cmake/Changelog.cmake).
+find_package(Git QUIET)
+set(TOVARIN_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.Debian)
+add_custom_target(tovarin_changelog
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DGIT_EXECUTABLE=${GIT_EXECUTABLE}
+          -DINPUT=${TOVARIN_PACKAGING_DIR}/changelog.in -DOUTPUT=${TOVARIN_CHANGELOG}
+          -DRELEASE_EPOCH=${TOVARIN_RELEASE_EPOCH} -DPROJECT_VERSION=${PROJECT_VERSION}
+          -DTOVARIN_DEBIAN_REVISION=${TOVARIN_DEBIAN_REVISION}
+          "-DTOVARIN_MAINTAINER=${TOVARIN_MAINTAINER}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/Changelog.cmake
+  BYPRODUCTS ${TOVARIN_CHANGELOG} ${TOVARIN_CHANGELOG}.gz
+  COMMENT "Dating the package changelog"
+  VERBATIM)
 configure_file(${TOVARIN_PACKAGING_DIR}/tovarin.1 ${CMAKE_BINARY_DIR}/packaging/tovarin.1 @ONLY)
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz
-  COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  OUTPUT ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz
   COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/tovarin.1 > ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/packaging/tovarin.1
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/tovarin.1
   VERBATIM)
-add_custom_target(tovarin_packaging_docs ALL
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz)
-install(FILES ${TOVARIN_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+add_custom_target(tovarin_packaging_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz)
+add_dependencies(tovarin_packaging_docs tovarin_changelog)
+install(FILES ${TOVARIN_PACKAGING_DIR}/copyright ${TOVARIN_CHANGELOG}.gz
         DESTINATION share/doc/tovarin COMPONENT system EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/tovarin.1.gz DESTINATION share/man/man1
         COMPONENT system EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME tovarin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Tovarin developers <tovarin@users.noreply.github.com>")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TOVARIN_DEBIAN_REVISION})
+set(CPACK_PACKAGE_CONTACT "${TOVARIN_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "battery widget that lets a desktop mascot speak")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Tovarin;system;/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The texts are Japanese; Qt needs a font with the glyphs to draw them.

@@ -26,6 +26,7 @@ set(TOVARIN_RULES_FILES
   power/ChargeState.cpp power/ChargeState.h
   power/IntervalTimer.cpp power/IntervalTimer.h
   power/LevelBands.cpp power/LevelBands.h
+  power/PowerDisplay.cpp power/PowerDisplay.h
   power/PowerSourceTransition.cpp power/PowerSourceTransition.h
   power/PowerTracker.cpp power/PowerTracker.h
   power/RunTimeText.cpp power/RunTimeText.h

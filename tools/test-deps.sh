@@ -9,5 +9,5 @@ install_missing \
   upower umockdev gir1.2-umockdev-1.0 \
   clang-14 libclang-rt-14-dev \
   cbatticon valgrind \
-  lintian desktop-file-utils appstream \
+  lintian man-db desktop-file-utils appstream \
   sway xwayland weston wtype grim waybar libwayland-dev libwayland-bin

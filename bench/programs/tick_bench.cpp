@@ -19,11 +19,12 @@ void tick_bench::unchangedTick()
     // On the last announced percent: the verdict returns at once.
     WidgetFixture f({0, 1, 50, 1});
     f.useKeyedMessages();
+    Program &program = f.program;
     main_FORM &form = f.form;
-    form.powerTracker().PowerStatus = 0;
-    form.configForm();
+    program.powerTracker().PowerStatus = 0;
+    program.configForm();
     form.batteryCheck_TMR_Timer();
-    QCOMPARE(form.powerTracker().beforeBLP, qint16(50));
+    QCOMPARE(program.powerTracker().beforeBLP, qint16(50));
     QCOMPARE(f.spoken(), QStringLiteral("BatteryMedium"));
 
     QBENCHMARK
@@ -38,11 +39,12 @@ void tick_bench::unchangedTickBetweenThresholds()
     // Between thresholds the four texts are read and compared at every tick.
     WidgetFixture f({0, 1, 73, 1});
     f.useKeyedMessages();
+    Program &program = f.program;
     main_FORM &form = f.form;
-    form.powerTracker().PowerStatus = 0;
-    form.configForm();
+    program.powerTracker().PowerStatus = 0;
+    program.configForm();
     form.batteryCheck_TMR_Timer();
-    QCOMPARE(form.powerTracker().beforeBLP, qint16(0));
+    QCOMPARE(program.powerTracker().beforeBLP, qint16(0));
 
     QBENCHMARK
     {

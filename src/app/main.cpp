@@ -1,5 +1,5 @@
+#include "app/Program.h"
 #include "app/UiFont.h"
-#include "app/main_FORM.h"
 #include "platform/InstanceLock.h"
 #include "platform/ProgramLayout.h"
 #include "platform/SystemPowerSource.h"
@@ -48,7 +48,8 @@ int main(int argc, char *argv[])
     }
 
     std::unique_ptr<PowerSource> power = createSystemPowerSource();
-    main_FORM widget(*power, layout);
+    Program program(*power, layout);
+    main_FORM &widget = program.widget();
 
     QObject::connect(&instance, &InstanceLock::showRequested, &widget, &main_FORM::restoreWidget);
     if (!instance.listenError().isEmpty())
@@ -61,6 +62,6 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &widget, &main_FORM::close,
                      Qt::DirectConnection);
 
-    widget.Form_Load();
+    program.Form_Load();
     return app.exec();
 }

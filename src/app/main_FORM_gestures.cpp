@@ -1,15 +1,10 @@
 #include "app/GestureTable.h"
 #include "app/main_FORM.h"
-#include "forms/CheckBoxValue.h"
-#include "forms/ShowCentred.h"
 #include "forms/Twips.h"
-#include "log/debug_FORM.h"
 #include "platform/WindowSystem.h"
-#include "settings/config_FORM.h"
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QSystemTrayIcon>
 #include <QWindow>
 
 namespace {
@@ -124,7 +119,7 @@ void main_FORM::maskRelease(int button, int shift)
         break;
     case GestureCommand::HideWidget:
         // Without a tray nothing could bring the widget back.
-        if (trayShown())
+        if (trayShown && trayShown())
             hide();
         break;
     case GestureCommand::Configure:
@@ -133,21 +128,6 @@ void main_FORM::maskRelease(int button, int shift)
     case GestureCommand::None:
         break;
     }
-}
-
-void main_FORM::showDebugWindow()
-{
-    showCentred(debugForm());
-}
-
-void main_FORM::showCentred(QWidget *window)
-{
-    ::showCentred(window);
-}
-
-void main_FORM::AOT_Check()
-{
-    SetTopMost(this, checkValue(configForm()->allwaysOnTop_CHK) == 1 ? -1 : 0);
 }
 
 void main_FORM::placeAtEdge(Qt::Orientation orientation, int index)

@@ -1,23 +1,11 @@
 #include "app/main_FORM.h"
 
-#include "skins/SkinFolder.h"
-#include "skins/SkinFolderList.h"
 #include "skins/SkinLayout.h"
 
 #include <QLabel>
 
-bool main_FORM::SetObjectPosition(const QString &pictureFilePath)
+void main_FORM::applySkin(const SkinFolder::Contents &skin)
 {
-    // Everything is read and checked before the widget changes, so that a broken skin
-    // leaves the current face as it is.
-    const SkinFolder::Contents skin =
-        SkinFolder::read(SkinFolderList::folderOf(skinFolders(), pictureFilePath), pictureFilePath);
-    if (!skin.complete) {
-        DebugOut(QStringLiteral("SetObjectPosition: skin \"%1\" not applied: %2\r\n")
-                     .arg(pictureFilePath, skin.problem));
-        return false;
-    }
-
     SkinLayout::Current now;
     now.face = skin.face.size();
     now.powerSourceCap = powerSourceCAP_LBL->geometry();
@@ -62,5 +50,4 @@ bool main_FORM::SetObjectPosition(const QString &pictureFilePath)
     }
     // The bar's place and length are the sampling tick's too.
     markSamplingInput();
-    return true;
 }

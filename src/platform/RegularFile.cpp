@@ -1,6 +1,7 @@
 #include "platform/RegularFile.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -120,4 +121,28 @@ QString RegularFile::replaceProblem(const QString &path)
     if (S_ISREG(target.st_mode))
         return QString();
     return notRegular(target.st_mode);
+}
+
+QString RegularFile::replace(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    // errorString() is "Unknown error" when the device gives no reason; never empty.
+    QString failure;
+    // Unbuffered, so that a short write (a full disk) shows here instead of being lost in
+    // the flush at commit, which would rename a cut file over the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            failure = file.errorString();
+            file.cancelWriting();
+            return failure;
+        }
+        done += n;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
 }

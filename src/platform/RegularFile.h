@@ -33,4 +33,9 @@ public:
     // Why a save must not replace what is at path, following symbolic links as a save does;
     // empty when there is nothing there yet or a regular file.
     static QString replaceProblem(const QString &path);
+
+    // Writes bytes beside the file at path and renames the new file over it: a crash, a kill
+    // or a full disk in the middle leaves the previous file whole. Empty when written; else
+    // why not (the previous file is then kept).
+    static QString replace(const QString &path, const QByteArray &bytes);
 };

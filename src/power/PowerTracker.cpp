@@ -1,6 +1,5 @@
 #include "power/PowerTracker.h"
 
-#include "messaging/MessageTable.h"
 #include "platform/PowerSource.h"
 #include "power/ChargeState.h"
 #include "power/PowerSourceTransition.h"
@@ -9,9 +8,9 @@
 #include <QCoreApplication>
 #include <QTime>
 
-PowerTracker::PowerTracker(PowerSource &source, const MessageTable &messages,
-                           ThresholdReader thresholds, QObject *parent)
-    : QObject(parent), SysInfo(source), battery_TMR(1000, false), m_messages(messages),
+PowerTracker::PowerTracker(PowerSource &source, MessageLookup messages, ThresholdReader thresholds,
+                           QObject *parent)
+    : QObject(parent), SysInfo(source), battery_TMR(1000, false), m_messages(std::move(messages)),
       m_thresholds(std::move(thresholds))
 {
     connect(&battery_TMR, &IntervalTimer::timeout, this, &PowerTracker::battery_TMR_Timer);
@@ -21,7 +20,7 @@ PowerTracker::PowerTracker(PowerSource &source, const MessageTable &messages,
 
 void PowerTracker::say(const QString &key)
 {
-    emit speak(m_messages.text(key));
+    emit speak(m_messages(key));
 }
 
 void PowerTracker::BatteryType(qint16 pomuTalkFlag, qint16 ForciblyFlag)

@@ -8,7 +8,6 @@
 
 #include <functional>
 
-class MessageTable;
 class PowerSource;
 
 // The power state as the widget follows it: the source last recorded, the charge state and
@@ -19,10 +18,12 @@ class PowerTracker : public QObject
     Q_OBJECT
 public:
     using ThresholdReader = std::function<LevelBands::Thresholds()>;
+    // The script kept under a message key ("InPowerSource", "BatteryFew", ...).
+    using MessageLookup = std::function<QString(const QString &key)>;
 
-    // messages: the message table, read at each announcement; thresholds: the user's four
-    // threshold texts as they stand, read only when the percent changed.
-    PowerTracker(PowerSource &source, const MessageTable &messages, ThresholdReader thresholds,
+    // messages: the message table's lookup, asked at each announcement; thresholds: the
+    // user's four threshold texts as they stand, read only when the percent changed.
+    PowerTracker(PowerSource &source, MessageLookup messages, ThresholdReader thresholds,
                  QObject *parent = nullptr);
 
     void BatteryType(qint16 pomuTalkFlag, qint16 ForciblyFlag);
@@ -57,7 +58,7 @@ signals:
 private:
     void say(const QString &key);
 
-    const MessageTable &m_messages;
+    MessageLookup m_messages;
     ThresholdReader m_thresholds;
     // Counts the resets of the run-time counter, so that a tick knows whether one came
     // while it let pending events run.

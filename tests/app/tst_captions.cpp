@@ -87,9 +87,9 @@ QString misfit(QWidget *control)
 void tst_captions::captionsFit()
 {
     WidgetFixture w;
-    w.form.Form_Load();
-    const QList<QWidget *> windows = {&w.form, w.form.configForm(), w.form.pomuConfigForm(),
-                                      w.form.debugForm(), w.form.skinSelectForm()};
+    w.program.Form_Load();
+    const QList<QWidget *> windows = {&w.form, w.program.configForm(), w.program.pomuConfigForm(),
+                                      w.program.debugForm(), w.program.skinSelectForm()};
     QStringList misfits;
     for (QWidget *window : windows) {
         for (QWidget *control : window->findChildren<QWidget *>()) {

@@ -63,21 +63,21 @@ private slots:
 void tst_counter_repaint::aSecondRepaintsTheCounterOnly()
 {
     WidgetFixture w({0, 1, 30, 1});
-    w.form.Form_Load();
+    w.program.Form_Load();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
     // Ticks come from the test alone.
     w.form.batteryCheck_TMR.setEnabled(false);
-    w.form.powerTracker().battery_TMR.setEnabled(false);
+    w.program.powerTracker().battery_TMR.setEnabled(false);
     settle();
     QLabel *counter = w.form.batteryTime_LBL;
     // The first second replaces "--:--:--", whose width differs.
-    w.form.powerTracker().battery_TMR_Timer();
+    w.program.powerTracker().battery_TMR_Timer();
     settle();
 
     PaintRecorder recorder(&w.form);
     for (int second = 2; second <= 4; ++second) {
         recorder.clear();
-        w.form.powerTracker().battery_TMR_Timer();
+        w.program.powerTracker().battery_TMR_Timer();
         settle();
         QCOMPARE(counter->text(), QStringLiteral("00:00:0%1").arg(second));
         const QRect place(counter->mapTo(&w.form, QPoint()), counter->size());

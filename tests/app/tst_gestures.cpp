@@ -39,7 +39,7 @@ class TestGestures : public QObject
     Q_OBJECT
 
     struct Widget : WidgetFixture {
-        Widget() { form.Form_Load(); }
+        Widget() { program.Form_Load(); }
     };
 
     // Sends what a real pointer would: a global position, and the local one measured
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(w.form.mouseDownFlag, qint16(1));
         send(w.form, QEvent::MouseButtonRelease, p + QPoint(4, 0), Qt::RightButton, Qt::LeftButton,
              Qt::AltModifier);
-        QVERIFY(w.form.configForm()->isVisible());
+        QVERIFY(w.program.configForm()->isVisible());
         QCOMPARE(w.form.mouseDownFlag, qint16(0));
         // Moves after that release, with the left button still held, drag nothing.
         const QPoint at = w.form.pos();
@@ -254,8 +254,8 @@ private slots:
         UsePlacedWindowSystem placed;
         Widget w;
         placed.system.place = QPoint(200, 100);
-        w.form.Save_INI();
-        QFile file(w.form.IniFile);
+        w.program.Save_INI();
+        QFile file(w.program.IniFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QVERIFY2(text.startsWith("WindowPositionLeft=3000\r\nWindowPositionTop=1500\r\n"),

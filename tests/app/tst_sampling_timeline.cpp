@@ -18,7 +18,7 @@ struct Step {
 
 void setThreshold(WidgetFixture &w, QLineEdit *config_FORM::*box, const QString &text)
 {
-    (w.form.configForm()->*box)->setText(text);
+    (w.program.configForm()->*box)->setText(text);
 }
 
 // The readings, threshold edits, sampling times and captions of a long use of the widget.
@@ -57,7 +57,7 @@ QList<Step> script()
              PowerReadings readings = w.power.readings();
              readings.batteryStatus = 255;
              w.power.setSilently(readings);
-             w.form.powerTracker().BatteryStat(0, 0);
+             w.program.powerTracker().BatteryStat(0, 0);
          }},
         {8800, [](WidgetFixture &w) { setThreshold(w, &config_FORM::batteryDone_TXT, "x"); }},
         {8900, [](WidgetFixture &w) { setThreshold(w, &config_FORM::batteryDone_TXT, "3"); }},
@@ -74,7 +74,7 @@ QList<Step> script()
              PowerReadings readings = w.power.readings();
              readings.batteryStatus = 9;
              w.power.setSilently(readings);
-             w.form.powerTracker().BatteryStat(0, 0);
+             w.program.powerTracker().BatteryStat(0, 0);
          }},
         {11111, percent(5)},
     };
@@ -89,7 +89,7 @@ constexpr qint64 kEnd = 14000;
 void useClock(WidgetFixture &w, ManualTimerClock &clock)
 {
     w.form.batteryCheck_TMR.useClock(clock);
-    w.form.powerTracker().battery_TMR.useClock(clock);
+    w.program.powerTracker().battery_TMR.useClock(clock);
 }
 
 struct ScriptedRun {
@@ -102,7 +102,7 @@ struct ScriptedRun {
         QObject::connect(&w.form.batteryCheck_TMR, &IntervalTimer::timeout,
                          [this] { ++samplingTicks; });
         clock.afterRing = [this] { note(); };
-        w.form.Form_Load();
+        w.program.Form_Load();
         note();
         for (const Step &step : script()) {
             clock.advanceTo(start + step.at);
@@ -114,12 +114,13 @@ struct ScriptedRun {
 
     QString shown() const
     {
+        const Program &program = w.program;
         const main_FORM &f = w.form;
         return QStringLiteral("%1 | %2 | %3 | %4 | bar %5 | tip %6")
             .arg(f.powerSource_LBL->text(), f.batteryLifePercent_LBL->text(),
                  f.batteryStatus_LBL->text(), f.batteryTime_LBL->text())
             .arg(f.bar_PCT->width())
-            .arg(f.trayIcon.tip());
+            .arg(program.tray().trayIcon.tip());
     }
 
     void note()
@@ -152,6 +153,8 @@ private slots:
     void onMainsNothingWakesTheWidget();
     void onBatteryOnlyTheCounterWakesIt();
     void samplingTimeReachesThePowerSource();
+    void tickDueDuringTheMoveToBatteryIsTheOnlyOne();
+    void skinChangeRedrawsTheBar();
 };
 
 void tst_sampling_timeline::skippingTimerGivesThePeriodicTimeline()
@@ -178,7 +181,7 @@ void tst_sampling_timeline::onMainsNothingWakesTheWidget()
     ManualTimerClock clock;
     WidgetFixture w({1, 9, 80, 1});
     useClock(w, clock);
-    w.form.Form_Load();
+    w.program.Form_Load();
     clock.advanceBy(1000);
     const int rings = clock.rings();
     QCOMPARE(clock.armedAlarms(), 0);
@@ -198,7 +201,7 @@ void tst_sampling_timeline::onBatteryOnlyTheCounterWakesIt()
     ManualTimerClock clock;
     WidgetFixture w({0, 1, 80, 1});
     useClock(w, clock);
-    w.form.Form_Load();
+    w.program.Form_Load();
     clock.advanceBy(1000);
     const int rings = clock.rings();
     QCOMPARE(clock.armedAlarms(), 1);
@@ -212,10 +215,53 @@ void tst_sampling_timeline::samplingTimeReachesThePowerSource()
     // A source that polls the hardware reads it at the sampling pace.
     WidgetFixture w;
     w.dir.write(QStringLiteral("tovarin.ini"), QByteArray("SamplingTime=2000\r\n"));
-    w.form.Form_Load();
+    w.program.Form_Load();
     QCOMPARE(w.power.samplingInterval, 2000);
     w.form.batteryCheck_TMR.setInterval(0);
     QCOMPARE(w.power.samplingInterval, 0);
+}
+
+void tst_sampling_timeline::tickDueDuringTheMoveToBatteryIsTheOnlyOne()
+{
+    // The sampling timer learns of a change before the power tracker handles it: the tick
+    // that falls due while the move to battery lets pending events run shows the new
+    // source, and nothing is left marked for another one.
+    ManualTimerClock clock;
+    WidgetFixture w({1, 1, 80, 1});
+    useClock(w, clock);
+    w.program.Form_Load();
+    clock.advanceBy(1000);
+    QCOMPARE(w.form.powerSource_LBL->text(), QStringLiteral("外部電源"));
+    int ticks = 0;
+    QObject::connect(&w.form.batteryCheck_TMR, &IntervalTimer::timeout, [&ticks] { ++ticks; });
+
+    QTimer::singleShot(0, [&clock] { clock.advanceBy(500); });
+    w.power.setAcStatus(0);
+    QCOMPARE(ticks, 1);
+    QCOMPARE(w.form.powerSource_LBL->text(), QStringLiteral("内部電源"));
+
+    clock.advanceBy(5000);
+    QCOMPARE(ticks, 1);
+    QCOMPARE(w.form.batteryTime_LBL->text(), QStringLiteral("00:00:05"));
+}
+
+void tst_sampling_timeline::skinChangeRedrawsTheBar()
+{
+    // A skin lays the bar out anew; the next boundary of the sampling period gives it its
+    // length again, with no reading changed.
+    ManualTimerClock clock;
+    WidgetFixture w({1, 1, 50, 1});
+    w.writeSkin(QStringLiteral("s"), "ProgressBar=10,80\r\nFontColor=0\r\n");
+    useClock(w, clock);
+    w.program.Form_Load();
+    clock.advanceBy(1000);
+    QCOMPARE(w.form.bar_PCT->width(), qRound(0.5 * w.form.barBase_PCT->width()));
+
+    QVERIFY(w.program.SetObjectPosition(QStringLiteral("s")));
+    QCOMPARE(w.form.bar_PCT->width(), 0);
+    clock.advanceBy(500);
+    QCOMPARE(w.form.bar_PCT->width(), qRound(0.5 * w.form.barBase_PCT->width()));
+    QVERIFY(w.form.bar_PCT->width() > 0);
 }
 
 QTEST_MAIN(tst_sampling_timeline)

@@ -1,5 +1,5 @@
 #include "WidgetFixture.h"
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
@@ -25,12 +25,13 @@ private slots:
         widget.dir.write(QStringLiteral("pomu_sstp.txt"),
                          Cp932Codec::encode(QStringLiteral(
                              "# greeting\r\nOutPowerSourceStart=\\h\\s0*BL*%\\e\r\n")));
+        Program &program = widget.program;
         main_FORM &form = widget.form;
         QVERIFY(!form.isVisible());
-        form.Form_Load();
+        program.Form_Load();
         QVERIFY(form.isVisible());
 
-        const QString log = form.debugForm()->logText();
+        const QString log = program.debugForm()->logText();
         const QString folder = QRegularExpression::escape(widget.dir.path());
         const QRegularExpression expected(
             QStringLiteral("^---------------------\r\n開始時刻：\\d\\d:\\d\\d:\\d\\d\r\n-----------"
@@ -49,24 +50,25 @@ private slots:
     {
         WidgetFixture widget;
         const ProgramFolderFixture &folder = widget.dir;
+        Program &program = widget.program;
         main_FORM &form = widget.form;
-        form.Form_Load();
+        program.Form_Load();
         // The design place, 3885 and 1800 twips.
         QCOMPARE(form.pos(), QPoint(259, 120));
         QCOMPARE(form.size(), QSize(150, 92));
         QCOMPARE(form.batteryCheck_TMR.interval(), 500);
         QVERIFY(form.batteryCheck_TMR.isActive());
-        QCOMPARE(form.pomuEngine().talkState, qint16(1));
-        QCOMPARE(form.powerTracker().PowerStatus, 1);
-        QCOMPARE(form.IniFile, QDir(folder.path()).filePath(QStringLiteral("tovarin.ini")));
-        QCOMPARE(form.skinPath, QDir(folder.path()).filePath(QStringLiteral("skin")));
-        QVERIFY(form.hasConfigForm());
-        QVERIFY(form.hasPomuConfigForm());
-        QVERIFY(!form.configForm()->isVisible());
-        QVERIFY(!form.pomuConfigForm()->isVisible());
-        QVERIFY(!form.configForm()->headerMenu->menuAction()->isVisible());
+        QCOMPARE(program.pomuEngine().talkState, qint16(1));
+        QCOMPARE(program.powerTracker().PowerStatus, 1);
+        QCOMPARE(program.IniFile, QDir(folder.path()).filePath(QStringLiteral("tovarin.ini")));
+        QCOMPARE(program.skinPath, QDir(folder.path()).filePath(QStringLiteral("skin")));
+        QVERIFY(program.hasConfigForm());
+        QVERIFY(program.hasPomuConfigForm());
+        QVERIFY(!program.configForm()->isVisible());
+        QVERIFY(!program.pomuConfigForm()->isVisible());
+        QVERIFY(!program.configForm()->headerMenu->menuAction()->isVisible());
         // Nothing is written before the first save.
-        QVERIFY(!QFile::exists(form.IniFile));
+        QVERIFY(!QFile::exists(program.IniFile));
     }
 
     void installedUsesTheUsersFolders()
@@ -90,26 +92,26 @@ private slots:
         QVERIFY(layout.installed());
 
         FakePowerSource power({1, 1, 85, 1});
-        main_FORM form(power, layout);
-        form.endProcess = [] {};
-        form.Form_Load();
+        Program program(power, layout);
+        program.endProcess = [] {};
+        program.Form_Load();
 
-        QCOMPARE(form.IniFile, root.file(QStringLiteral("config/tovarin/tovarin.ini")));
+        QCOMPARE(program.IniFile, root.file(QStringLiteral("config/tovarin/tovarin.ini")));
         // The user's table is read in place of the shipped one, whole.
-        QCOMPARE(form.messageTable.text(QStringLiteral("OutPowerSourceStart")),
+        QCOMPARE(program.messageTable.text(QStringLiteral("OutPowerSourceStart")),
                  QStringLiteral("mine"));
-        QCOMPARE(form.messageTable.text(QStringLiteral("BatteryFew")), QString());
-        QCOMPARE(form.skinPath, root.file(shipped + QStringLiteral("skin")));
-        QVERIFY(form.debugForm()->logText().contains(layout.description()));
-        QCOMPARE(form.skinSelectForm()->skinList_LST->count(), 2);
-        QCOMPARE(form.skinSelectForm()->skinList_LST->item(0)->text(), QStringLiteral("night"));
-        QCOMPARE(form.skinSelectForm()->skinList_LST->item(1)->text(), QStringLiteral("sakura"));
+        QCOMPARE(program.messageTable.text(QStringLiteral("BatteryFew")), QString());
+        QCOMPARE(program.skinPath, root.file(shipped + QStringLiteral("skin")));
+        QVERIFY(program.debugForm()->logText().contains(layout.description()));
+        QCOMPARE(program.skinSelectForm()->skinList_LST->count(), 2);
+        QCOMPARE(program.skinSelectForm()->skinList_LST->item(0)->text(), QStringLiteral("night"));
+        QCOMPARE(program.skinSelectForm()->skinList_LST->item(1)->text(), QStringLiteral("sakura"));
 
         // The first save makes the user's configuration folder; nothing goes beside the
         // executable.
         QVERIFY(!QFileInfo::exists(root.file(QStringLiteral("config/tovarin/tovarin.ini"))));
         QDir(root.file(QStringLiteral("config/tovarin"))).removeRecursively();
-        form.Save_INI();
+        program.Save_INI();
         QCOMPARE(root.read(QStringLiteral("config/tovarin/tovarin.ini")).count("\r\n"), 14);
         QCOMPARE(QDir(root.file(QStringLiteral("bin")))
                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),

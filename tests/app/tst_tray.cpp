@@ -13,10 +13,10 @@ namespace {
 struct Widget : WidgetFixture {
     Widget()
     {
-        form.trayIcon.hIcon = form.windowIcon();
-        form.trayIcon.setTip(QStringLiteral("バッテリー残量：80%"));
+        program.tray().trayIcon.hIcon = form.windowIcon();
+        program.tray().trayIcon.setTip(QStringLiteral("バッテリー残量：80%"));
     }
-    QMenu *menu() { return form.configForm()->headerMenu; }
+    QMenu *menu() { return program.configForm()->headerMenu; }
 };
 
 } // namespace
@@ -43,8 +43,8 @@ void tst_tray::iconAndTipAsTheRecordSays()
 {
     Widget w;
     // Offscreen there is no tray: the icon is kept all the same and the program runs on.
-    w.form.trayAdd();
-    QSystemTrayIcon *icon = w.form.notifyIcon();
+    w.program.tray().trayAdd();
+    QSystemTrayIcon *icon = w.program.tray().notifyIcon();
     QVERIFY(icon);
     QVERIFY(icon->isVisible());
     QVERIFY(!icon->icon().isNull());
@@ -54,10 +54,10 @@ void tst_tray::iconAndTipAsTheRecordSays()
 void tst_tray::tipFollowsTheRecord()
 {
     Widget w;
-    w.form.trayAdd();
-    QVERIFY(w.form.trayIcon.setTip(QStringLiteral("バッテリー残量：不明")));
-    w.form.trayModify();
-    QCOMPARE(w.form.notifyIcon()->toolTip(), QStringLiteral("バッテリー残量：不明"));
+    w.program.tray().trayAdd();
+    QVERIFY(w.program.tray().trayIcon.setTip(QStringLiteral("バッテリー残量：不明")));
+    w.program.tray().trayModify();
+    QCOMPARE(w.program.tray().notifyIcon()->toolTip(), QStringLiteral("バッテリー残量：不明"));
 }
 
 void tst_tray::tipCutToSixtyFourBytes_data()
@@ -80,21 +80,21 @@ void tst_tray::tipCutToSixtyFourBytes()
     QFETCH(QString, tip);
     QFETCH(QString, shown);
     Widget w;
-    w.form.trayIcon.setTip(tip);
-    w.form.trayAdd();
-    QCOMPARE(w.form.notifyIcon()->toolTip(), shown);
+    w.program.tray().trayIcon.setTip(tip);
+    w.program.tray().trayAdd();
+    QCOMPARE(w.program.tray().notifyIcon()->toolTip(), shown);
 }
 
 void tst_tray::triggerRestoresTheWidget()
 {
     Widget w;
-    w.form.trayAdd();
+    w.program.tray().trayAdd();
     w.form.show();
     w.form.showMinimized();
     w.form.hide();
     QVERIFY(w.form.isHidden());
 
-    w.form.trayActivated(QSystemTrayIcon::Trigger);
+    w.program.tray().trayActivated(QSystemTrayIcon::Trigger);
 
     QVERIFY(w.form.isVisible());
     QVERIFY(!(w.form.windowState() & Qt::WindowMinimized));
@@ -106,8 +106,8 @@ void tst_tray::triggerRestoresTheWidget()
 void tst_tray::contextOpensTheMenu()
 {
     Widget w;
-    w.form.trayAdd();
-    w.form.trayActivated(QSystemTrayIcon::Context);
+    w.program.tray().trayAdd();
+    w.program.tray().trayActivated(QSystemTrayIcon::Context);
     QVERIFY(w.menu()->isVisible());
     // The widget stays where it was: hidden.
     QVERIFY(w.form.isHidden());
@@ -118,18 +118,18 @@ void tst_tray::startUpGivesTheIconItsMenu()
 {
     // StatusNotifierItem hosts ask for the icon's menu over D-Bus: without it they show none.
     Widget w;
-    w.form.Form_Load();
-    QVERIFY(w.form.notifyIcon());
-    QCOMPARE(w.form.notifyIcon()->contextMenu(), w.menu());
+    w.program.Form_Load();
+    QVERIFY(w.program.tray().notifyIcon());
+    QCOMPARE(w.program.tray().notifyIcon()->contextMenu(), w.menu());
 }
 
 void tst_tray::contextLeavesTheMenuToTheIcon()
 {
     // With its menu the icon opens it itself (XEmbed) or its host does: not a second time.
     Widget w;
-    w.form.trayAdd();
-    w.form.traySetMenu(w.menu());
-    w.form.trayActivated(QSystemTrayIcon::Context);
+    w.program.tray().trayAdd();
+    w.program.tray().traySetMenu(w.menu());
+    w.program.tray().trayActivated(QSystemTrayIcon::Context);
     QVERIFY(!w.menu()->isVisible());
     QVERIFY(w.form.isHidden());
 }
@@ -146,10 +146,10 @@ void tst_tray::otherActivationsDoNothing()
 {
     QFETCH(QSystemTrayIcon::ActivationReason, reason);
     Widget w;
-    w.form.trayAdd();
-    w.form.trayActivated(reason);
+    w.program.tray().trayAdd();
+    w.program.tray().trayActivated(reason);
     QVERIFY(w.form.isHidden());
-    QVERIFY(!w.form.hasConfigForm() || !w.menu()->isVisible());
+    QVERIFY(!w.program.hasConfigForm() || !w.menu()->isVisible());
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -158,7 +158,7 @@ void tst_tray::keyHelp()
     Widget w;
     MessageBoxCatcher box;
     box.arm();
-    w.form.configForm()->viewHelp->trigger();
+    w.program.configForm()->viewHelp->trigger();
     QVERIFY(box.seen);
     QCOMPARE(box.objectName, QStringLiteral("keyHelpMessage"));
     QCOMPARE(box.title, QStringLiteral("トヴァリン - キーヘルプ"));
@@ -176,9 +176,9 @@ void tst_tray::keyHelp()
 void tst_tray::removedAtShutdown()
 {
     Widget w;
-    w.form.trayAdd();
+    w.program.tray().trayAdd();
     w.form.Form_Unload();
-    QVERIFY(!w.form.notifyIcon()->isVisible());
+    QVERIFY(!w.program.tray().notifyIcon()->isVisible());
 }
 
 QTEST_MAIN(tst_tray)

@@ -2,11 +2,13 @@
 scratch root and run from there, its desktop files checked by the desktop's own tools, and
 the one-widget rule when it is started a second time."""
 
+import gzip
 import os
 import re
 import shutil
 import signal
 import subprocess
+from xml.etree import ElementTree
 
 from harness import HarnessError, wait_until
 from program import CHOOSER_TITLE, SETTINGS_TITLE, Program, settings_bytes, settings_lines, \
@@ -39,7 +41,12 @@ def build_package(out_dir):
 
 
 def run(argv):
-    result = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    return run_in(argv, None)
+
+
+def run_in(argv, env):
+    result = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300,
+                            env=env)
     return result.returncode, result.stdout.decode(errors="replace")
 
 
@@ -102,7 +109,9 @@ class Package(Scenario):
                      "usr/share/applications/tovarin.desktop",
                      "usr/share/icons/hicolor/scalable/apps/tovarin.svg",
                      "usr/share/metainfo/%s.metainfo.xml" % APP_ID,
-                     "usr/share/doc/tovarin/copyright"):
+                     "usr/share/doc/tovarin/copyright",
+                     "usr/share/doc/tovarin/changelog.Debian.gz",
+                     "usr/share/man/man1/tovarin.1.gz"):
             self.assertTrue(os.path.exists(os.path.join(self.root, path)), path)
         for size in (16, 22, 24, 32, 48, 64, 128, 256):
             self.assertTrue(os.path.exists(os.path.join(
@@ -116,12 +125,133 @@ class Package(Scenario):
         for entry in ("applications/tovarin.desktop", "tovarin/autostart/tovarin.desktop"):
             rc, out = run(["desktop-file-validate", os.path.join(self.share, entry)])
             self.assertEqual((rc, out), (0, ""), entry)
+        # The manual page tells how to end the program, the gestures and the tray menu.
+        rc, manual = run_in(["man", "-l", "-E", "UTF-8",
+                             os.path.join(self.share, "man", "man1", "tovarin.1.gz")],
+                            dict(os.environ, MANWIDTH="200", LC_ALL="C.UTF-8"))
+        self.assertEqual(rc, 0, manual)
+        manual = re.sub(r".\x08", "", manual)
+        self.assertIn("ENDING THE PROGRAM", manual)
+        for text in ("Shift + left click", "Ctrl + left click", "Alt + left click",
+                     "Alt + right click", "drag with any button", "Configure",
+                     "Pomu Configure", "Help", "Exit", "SIGTERM"):
+            self.assertIn(text, manual)
         rc, out = run(["appstreamcli", "validate", "--no-net",
                        os.path.join(self.share, "metainfo", APP_ID + ".metainfo.xml")])
         self.assertEqual(rc, 0, out)
-        rc, out = run(["lintian", "--no-tag-display-limit", self.deb])
+        # No tag at all, down to the pedantic and informational ones (hardening, unneeded
+        # sections among them); what the package overrides, its overrides file says why.
+        rc, out = run(["lintian", "--pedantic", "--display-info", "--tag-display-limit", "0",
+                       self.deb])
         self.assertEqual(rc, 0, out)
-        self.assertFalse(re.search(r"^E: ", out, re.M), out)
+        self.assertFalse(re.search(r"^[EWIPX]: ", out, re.M), out)
+
+    def test_package_control_and_licence(self):
+        rc, out = run(["dpkg-deb", "-f", self.deb, "Version", "Section", "Maintainer",
+                       "Homepage"])
+        self.assertEqual(rc, 0, out)
+        fields = dict(re.findall(r"^(\w+): (.*)$", out, re.M))
+        self.assertEqual(fields.get("Version"), "1.0-1", out)
+        self.assertEqual(fields.get("Section"), "x11", out)
+        self.assertRegex(fields.get("Maintainer", ""), r"^Tovarin developers <[^@\s]+@[^>\s]+>$")
+        self.assertNotRegex(fields["Maintainer"], r"example\.|noreply|localhost|invalid")
+        self.assertRegex(fields.get("Homepage", ""), r"^https://")
+
+        # The sources' licence, and the package's copyright file saying the same in Debian's
+        # machine-readable form.
+        with open(os.path.join(SOURCE_DIR, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        self.assertIn("Copyright (c) 2026 the Tovarin developers", licence)
+        self.assertIn("Permission is hereby granted, free of charge", licence)
+        with open(os.path.join(self.share, "doc", "tovarin", "copyright"), encoding="utf-8") as f:
+            paragraphs = [dict(re.findall(r"^([\w-]+):[ \t]*(.*(?:\n[ \t].*)*)", p, re.M))
+                          for p in f.read().split("\n\n") if p.strip()]
+        self.assertEqual(paragraphs[0].get("Format"),
+                         "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        files = [p for p in paragraphs if p.get("Files") == "*"]
+        self.assertEqual(len(files), 1, paragraphs)
+        self.assertEqual(files[0].get("License"), "MIT")
+        self.assertIn("the Tovarin developers", files[0].get("Copyright", ""))
+        texts = [p["License"] for p in paragraphs if "Files" not in p and "License" in p]
+        self.assertEqual(len(texts), 1, paragraphs)
+        name, _, body = texts[0].partition("\n")
+        self.assertEqual(name, "MIT")
+        # The text is the licence file's, from the grant on, in the form's continuation lines.
+        body = "\n".join("" if line.strip() == "." else line[1:] for line in body.split("\n"))
+        self.assertEqual(body.strip(), licence[licence.index("Permission"):].strip())
+
+        metainfo = ElementTree.parse(
+            os.path.join(self.share, "metainfo", APP_ID + ".metainfo.xml")).getroot()
+        self.assertEqual(metainfo.findtext("project_license"), "MIT")
+        self.assertEqual(metainfo.findtext("metadata_license"), "CC0-1.0")
+
+    def test_entries_are_skipped_once_the_program_is_gone(self):
+        # Both entries say TryExec=tovarin, so that a desktop skips them (an autostart entry
+        # copied into the user's folder above all) once the package is removed. GLib's reader,
+        # which desktops' autostart and menus use, is asked with and without the program in PATH.
+        bin_dir = os.path.join(self.root, "usr", "bin")
+        # (PyGObject turns the NULL of an entry it skips into a TypeError.)
+        probe = ("import sys, gi; gi.require_version('Gio', '2.0'); from gi.repository import Gio\n"
+                 "try: print(Gio.DesktopAppInfo.new_from_filename(sys.argv[1]) is not None)\n"
+                 "except TypeError: print(False)")
+        # A folder of programs without it, as after the package's removal.
+        empty_bin = os.path.join(self.folder, "empty-bin")
+        os.makedirs(empty_bin, exist_ok=True)
+        for entry in ("applications/tovarin.desktop", "tovarin/autostart/tovarin.desktop"):
+            path = os.path.join(self.share, entry)
+            with open(path, encoding="utf-8") as f:
+                self.assertIn("TryExec=tovarin", f.read().split("\n"), entry)
+            for path_value, usable in ((bin_dir, "True"), (empty_bin, "False")):
+                env = dict(os.environ, PATH=path_value)
+                result = subprocess.run(["/usr/bin/python3", "-c", probe, path], env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        timeout=60)
+                self.assertEqual(result.stdout.decode().strip(), usable,
+                                 "%s with PATH=%s" % (entry, path_value))
+
+    def test_installed_binary_is_hardened(self):
+        binary = os.path.join(self.root, "usr", "bin", "tovarin")
+        rc, dynamic = run(["readelf", "--dynamic", "--wide", binary])
+        self.assertEqual(rc, 0, dynamic)
+        # No library search path of its own: the system's folders alone.
+        self.assertNotRegex(dynamic, r"\((RUNPATH|RPATH)\)")
+        # Full RELRO: bound at load, a position-independent executable.
+        self.assertRegex(dynamic, r"\(FLAGS\)\s+.*\bBIND_NOW\b")
+        self.assertRegex(dynamic, r"\(FLAGS_1\)\s+Flags:.*\bNOW\b.*\bPIE\b")
+        rc, symbols = run(["readelf", "--dyn-syms", "--wide", binary])
+        self.assertEqual(rc, 0, symbols)
+        # Fortified libc calls and the stack protector.
+        fortified = set(re.findall(r"\b(__\w+_chk)@", symbols)) - {"__stack_chk_fail"}
+        self.assertTrue(fortified, symbols)
+        self.assertIn("__stack_chk_fail@", symbols)
+        rc, sections = run(["readelf", "--section-headers", "--wide", binary])
+        self.assertEqual(rc, 0, sections)
+        self.assertNotRegex(sections, r"\s\.(comment|note|debug_\w+)\s")
+
+    def test_changelog_is_the_same_in_another_build(self):
+        # A second build of the same sources, configured later in another folder, ships the
+        # same changelog byte for byte: its date is the sources', not the build's.
+        with open(os.path.join(self.share, "doc", "tovarin", "changelog.Debian.gz"), "rb") as f:
+            packaged = f.read()
+        changelog = gzip.decompress(packaged).decode("utf-8")
+        self.assertTrue(changelog.startswith("tovarin (1.0-1) "), changelog)
+        other = os.path.join(self.folder, "other-build")
+
+        def configure_and_read(env):
+            rc, out = run_in(["cmake", "-S", SOURCE_DIR, "-B", other, "-G", "Ninja",
+                              "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], env)
+            self.assertEqual(rc, 0, out)
+            rc, out = run_in(["cmake", "--build", other, "--target", "tovarin_packaging_docs"],
+                             env)
+            self.assertEqual(rc, 0, out)
+            with open(os.path.join(other, "packaging", "changelog.Debian.gz"), "rb") as f:
+                return f.read()
+
+        self.assertEqual(configure_and_read(dict(os.environ)), packaged)
+        # A builder's SOURCE_DATE_EPOCH is the date.
+        env = dict(os.environ, SOURCE_DATE_EPOCH="1798761600")
+        changelog = gzip.decompress(configure_and_read(env)).decode("utf-8")
+        self.assertIn("  Fri, 01 Jan 2027 00:00:00 +0000\n", changelog)
 
     def test_runs_installed_with_the_users_files(self):
         home = os.path.join(self.folder, "user")

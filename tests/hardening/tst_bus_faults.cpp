@@ -1,7 +1,7 @@
 // A system bus that takes the connection but never answers: its daemon stopped before the
 // program starts. Found hanging start-up for ever inside the first use of the bus.
 #include "Watchdog.h"
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "platform/SystemPowerSource.h"
 #include "power/PowerTracker.h"
@@ -52,21 +52,21 @@ void tst_BusFaults::stoppedBusBeforeTheStart()
                                        "reading the kernel's power supplies until it does");
     ProgramFolderFixture dir;
     std::unique_ptr<PowerSource> source;
-    std::unique_ptr<main_FORM> form;
+    std::unique_ptr<Program> program;
     QElapsedTimer clock;
     clock.start();
     {
         Watchdog watchdog(QStringLiteral("start-up on a stopped system bus"), 30s);
         source = createSystemPowerSource(sysfs.path());
-        form = std::make_unique<main_FORM>(*source, dir.path());
-        form->endProcess = [] {};
-        form->Form_Load();
+        program = std::make_unique<Program>(*source, dir.path());
+        program->endProcess = [] {};
+        program->Form_Load();
     }
     const qint64 toWidget = clock.elapsed();
-    QVERIFY(form->isVisible());
+    QVERIFY(program->widget().isVisible());
     // On the kernel's supplies.
-    QCOMPARE(form->powerTracker().PowerStatus, 1);
-    QCOMPARE(form->batteryLifePercent_LBL->text(), QStringLiteral("57%"));
+    QCOMPARE(program->powerTracker().PowerStatus, 1);
+    QCOMPARE(program->widget().batteryLifePercent_LBL->text(), QStringLiteral("57%"));
     auto *system = qobject_cast<SystemPowerSource *>(source.get());
     QVERIFY(system);
     QVERIFY(!system->usesUPower());
@@ -74,10 +74,10 @@ void tst_BusFaults::stoppedBusBeforeTheStart()
     // The bus goes on: UPower's readings are taken.
     QVERIFY(bus.resumeBus());
     QTRY_VERIFY_WITH_TIMEOUT(system->usesUPower(), kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(form->powerTracker().PowerStatus, 0, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
-                              kTimeoutMs);
-    QCOMPARE(form->powerSource_LBL->text(), QStringLiteral("内部電源"));
+    QTRY_COMPARE_WITH_TIMEOUT(program->powerTracker().PowerStatus, 0, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program->widget().batteryLifePercent_LBL->text(),
+                              QStringLiteral("30%"), kTimeoutMs);
+    QCOMPARE(program->widget().powerSource_LBL->text(), QStringLiteral("内部電源"));
     qInfo("system bus stopped before the start: widget shown after %lld ms", toWidget);
 }
 

@@ -121,17 +121,17 @@ void tst_FileFaults::startUp()
     const QString problem = putInPlace(f.dir, file, stand);
     {
         Watchdog watchdog(QStringLiteral("start-up with ") + QTest::currentDataTag(), 20s);
-        f.form.Form_Load();
+        f.program.Form_Load();
     }
     QVERIFY(f.form.isVisible());
-    const QString log = f.form.debugForm()->logText();
+    const QString log = f.program.debugForm()->logText();
     const QString path = f.dir.file(file);
 
     QString said;
     if (file == QLatin1String("tovarin.ini")) {
         said = QStringLiteral("Load_INI: %1 not read (%2)").arg(path, problem);
         // As without a file: nothing of it applied.
-        QCOMPARE(f.form.backPicture, QString());
+        QCOMPARE(f.program.backPicture, QString());
     } else if (file == QLatin1String("pomu_sstp.txt")) {
         said = MessageTableReader::failedLine(path, problem);
     } else {
@@ -144,10 +144,10 @@ void tst_FileFaults::startUp()
     QVERIFY2(log.contains(said), qPrintable(log));
     // The rest went on: the other files were read.
     if (file != QLatin1String("pomu_sstp.txt"))
-        QCOMPARE(f.form.messageTable.text(QStringLiteral("InPowerSourceStart")),
+        QCOMPARE(f.program.messageTable.text(QStringLiteral("InPowerSourceStart")),
                  QStringLiteral("hello"));
     if (file != QLatin1String("tovarin.ini"))
-        QCOMPARE(f.form.backPicture, kSkin);
+        QCOMPARE(f.program.backPicture, kSkin);
 }
 
 void tst_FileFaults::skinPreview_data()
@@ -162,20 +162,20 @@ void tst_FileFaults::skinPreview()
     WidgetFixture f;
     layOut(f);
     f.dir.write(QStringLiteral("tovarin.ini"), QByteArray());
-    f.form.Form_Load();
+    f.program.Form_Load();
     const QString problem = putInPlace(f.dir, file, stand);
 
-    QListWidget *list = f.form.skinSelectForm()->skinList_LST;
+    QListWidget *list = f.program.skinSelectForm()->skinList_LST;
     QCOMPARE(list->count(), 1);
     {
         Watchdog watchdog(QStringLiteral("the preview with ") + QTest::currentDataTag(), 20s);
         list->setCurrentItem(list->item(0));
     }
-    const QString log = f.form.debugForm()->logText();
+    const QString log = f.program.debugForm()->logText();
     QVERIFY2(log.contains(QStringLiteral("skinSelect_FORM: %1 of skin \"x\" not shown: %2")
                               .arg(QFileInfo(file).fileName(), problem)),
              qPrintable(log));
-    auto *face = f.form.skinSelectForm()->findChild<QLabel *>(QStringLiteral("facePreview_PCT"));
+    auto *face = f.program.skinSelectForm()->findChild<QLabel *>(QStringLiteral("facePreview_PCT"));
     QCOMPARE(face->pixmap().isNull(), file.endsWith(QLatin1String("face.bmp")));
 }
 
@@ -191,13 +191,13 @@ void tst_FileFaults::unreadableSettingsAreMentioned()
     const bool root = ::geteuid() == 0;
     if (root)
         ::setfsuid(65534);
-    f.form.Form_Load();
+    f.program.Form_Load();
     if (root)
         ::setfsuid(0);
-    const QString log = f.form.debugForm()->logText();
+    const QString log = f.program.debugForm()->logText();
     QVERIFY2(log.contains(QStringLiteral("Load_INI: %1 not read (Permission denied)").arg(ini)),
              qPrintable(log));
-    QCOMPARE(f.form.backPicture, QString());
+    QCOMPARE(f.program.backPicture, QString());
 }
 
 void tst_FileFaults::saveReplacesNoDevice_data()
@@ -217,11 +217,11 @@ void tst_FileFaults::saveReplacesNoDevice()
     const QString problem = putInPlace(f.dir, QStringLiteral("tovarin.ini"), stand);
     {
         Watchdog watchdog(QStringLiteral("start-up and end"), 20s);
-        f.form.Form_Load();
+        f.program.Form_Load();
         f.form.close();
     }
     QCOMPARE(f.ended, 1);
-    const QString log = f.form.debugForm()->logText();
+    const QString log = f.program.debugForm()->logText();
     QVERIFY2(log.contains(QStringLiteral("Save_INI: %1 not written (%2)").arg(ini, problem)),
              qPrintable(log));
     struct stat devZero;

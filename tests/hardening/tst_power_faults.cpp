@@ -2,7 +2,7 @@
 // cable that flaps a thousand times, a flood of ten thousand changes at once, UPower leaving
 // the bus and coming back, a battery that comes and goes.
 #include "GuiStallProbe.h"
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "messaging/SstpTestServer.h"
 #include "platform/SystemPowerSource.h"
@@ -69,7 +69,7 @@ private:
     std::unique_ptr<SstpTestServer> m_server;
     std::unique_ptr<ProgramFolderFixture> m_dir;
     std::unique_ptr<SystemPowerSource> m_source;
-    std::unique_ptr<main_FORM> m_form;
+    std::unique_ptr<Program> m_program;
 };
 
 void tst_PowerFaults::initTestCase()
@@ -92,7 +92,7 @@ void tst_PowerFaults::init()
 
 void tst_PowerFaults::cleanup()
 {
-    m_form.reset();
+    m_program.reset();
     m_source.reset();
     m_dir.reset();
     m_server.reset();
@@ -110,9 +110,9 @@ void tst_PowerFaults::startProgram()
     m_dir->write(QStringLiteral("tovarin.ini"),
                  "PomuPort=" + m_server->portText().toLatin1() + "\r\n");
     m_source = std::make_unique<SystemPowerSource>(QDBusConnection::systemBus(), m_sysfs.path());
-    m_form = std::make_unique<main_FORM>(*m_source, m_dir->path());
-    m_form->endProcess = [] {};
-    m_form->Form_Load();
+    m_program = std::make_unique<Program>(*m_source, m_dir->path());
+    m_program->endProcess = [] {};
+    m_program->Form_Load();
     // The greeting has gone out.
     QTRY_COMPARE_WITH_TIMEOUT(m_server->completeRequests(), 1, kTimeoutMs);
 }
@@ -135,8 +135,8 @@ void tst_PowerFaults::flappingCable()
     QVERIFY(m_bus.setOnBattery(false));
     startProgram();
     QVERIFY(m_source->usesUPower());
-    QCOMPARE(m_form->powerTracker().PowerStatus, 1);
-    const qsizetype logFrom = m_form->debugForm()->logText().size();
+    QCOMPARE(m_program->powerTracker().PowerStatus, 1);
+    const qsizetype logFrom = m_program->debugForm()->logText().size();
     const qsizetype connectionsFrom = m_server->received.size();
 
     GuiStallProbe probe;
@@ -158,15 +158,15 @@ void tst_PowerFaults::flappingCable()
 
     // The final state: on mains, the run-time counter stopped.
     QTRY_COMPARE_WITH_TIMEOUT(m_source->readings().acStatus, qint16(1), kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->powerTracker().PowerStatus, 1, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_program->powerTracker().PowerStatus, 1, kTimeoutMs);
     QTest::qWait(500); // the last exchange
-    QCOMPARE(m_form->powerSource_LBL->text(), QStringLiteral("外部電源"));
-    QVERIFY(!m_form->powerTracker().battery_TMR.isEnabled());
+    QCOMPARE(m_program->widget().powerSource_LBL->text(), QStringLiteral("外部電源"));
+    QVERIFY(!m_program->powerTracker().battery_TMR.isEnabled());
 
     // Changes closer together than the program handles them may merge, so there may be
     // fewer lines than changes, but each line is a change: they alternate, begin with the
     // move to battery and end on mains.
-    const QList<int> types = batteryTypes(m_form->debugForm()->logText().mid(logFrom));
+    const QList<int> types = batteryTypes(m_program->debugForm()->logText().mid(logFrom));
     QVERIFY(!types.isEmpty());
     QVERIFY(types.size() <= changes);
     QCOMPARE(types.first(), 0);
@@ -194,29 +194,29 @@ void tst_PowerFaults::upowerLeavesAndComesBack()
     QVERIFY(m_bus.setupDisplayDevice(kBattery, kDischarging, 30.0, true));
     QVERIFY(m_bus.setOnBattery(true));
     startProgram();
-    QCOMPARE(m_form->powerTracker().PowerStatus, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
-                              kTimeoutMs);
+    QCOMPARE(m_program->powerTracker().PowerStatus, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+                              QStringLiteral("30%"), kTimeoutMs);
 
     // Gone: the kernel's folder is read instead.
     m_bus.stopUPower();
     QTRY_VERIFY_WITH_TIMEOUT(!m_source->usesUPower(), kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->powerTracker().PowerStatus, 1, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->batteryLifePercent_LBL->text(), QStringLiteral("57%"),
-                              kTimeoutMs);
-    QCOMPARE(m_form->powerSource_LBL->text(), QStringLiteral("外部電源"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_program->powerTracker().PowerStatus, 1, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+                              QStringLiteral("57%"), kTimeoutMs);
+    QCOMPARE(m_program->widget().powerSource_LBL->text(), QStringLiteral("外部電源"));
 
     // Back: UPower's readings return.
     QVERIFY2(m_bus.startUPower(), qPrintable(m_bus.errorString()));
     QVERIFY(m_bus.setupDisplayDevice(kBattery, kDischarging, 30.0, true));
     QVERIFY(m_bus.setOnBattery(true));
     QTRY_VERIFY_WITH_TIMEOUT(m_source->usesUPower(), kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->powerTracker().PowerStatus, 0, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
-                              kTimeoutMs);
-    QCOMPARE(m_form->powerSource_LBL->text(), QStringLiteral("内部電源"));
-    QVERIFY(m_form->powerTracker().battery_TMR.isEnabled());
-    const QList<int> types = batteryTypes(m_form->debugForm()->logText());
+    QTRY_COMPARE_WITH_TIMEOUT(m_program->powerTracker().PowerStatus, 0, kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+                              QStringLiteral("30%"), kTimeoutMs);
+    QCOMPARE(m_program->widget().powerSource_LBL->text(), QStringLiteral("内部電源"));
+    QVERIFY(m_program->powerTracker().battery_TMR.isEnabled());
+    const QList<int> types = batteryTypes(m_program->debugForm()->logText());
     QCOMPARE(types.mid(types.size() - 2), (QList<int>{1, 0}));
 }
 
@@ -225,19 +225,19 @@ void tst_PowerFaults::batteryComesAndGoes()
     QVERIFY(m_bus.setupDisplayDevice(kBattery, kDischarging, 30.0, true));
     QVERIFY(m_bus.setOnBattery(true));
     startProgram();
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
-                              kTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+                              QStringLiteral("30%"), kTimeoutMs);
     for (int round = 0; round < 3; ++round) {
         QVERIFY(m_bus.setDisplayDeviceProperty(QStringLiteral("IsPresent"), false));
         QTRY_COMPARE_WITH_TIMEOUT(m_source->readings().batteryStatus, qint16(128), kTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_form->batteryLifePercent_LBL->text(), QStringLiteral("不明"),
-                                  kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+                                  QStringLiteral("不明"), kTimeoutMs);
         QVERIFY(m_bus.setDisplayDeviceProperty(QStringLiteral("IsPresent"), true));
         QTRY_COMPARE_WITH_TIMEOUT(m_source->readings().percent, qint16(30), kTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_form->batteryLifePercent_LBL->text(), QStringLiteral("30%"),
-                                  kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+                                  QStringLiteral("30%"), kTimeoutMs);
     }
-    QCOMPARE(m_form->powerTracker().PowerStatus, 0);
+    QCOMPARE(m_program->powerTracker().PowerStatus, 0);
     QVERIFY(m_source->usesUPower());
 }
 

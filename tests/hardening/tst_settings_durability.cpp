@@ -1,7 +1,7 @@
 // No lost settings: a save killed at any moment leaves a whole tovarin.ini (the old one or the
 // new one); an end asked for by SIGTERM saves, and never overwrites settings not yet read; a
 // read-only program folder and a full disk cost one log line and nothing else.
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "settings/SettingsFile.h"
@@ -60,17 +60,17 @@ int envInt(const char *name, int fallback)
 int saveLoop(const QString &folder)
 {
     FakePowerSource power;
-    main_FORM form(power, folder);
-    form.endProcess = [] {};
-    form.IniFile = QDir(folder).filePath(QStringLiteral("tovarin.ini"));
-    form.Load_INI();
-    pomuConfig_FORM *pomu = form.pomuConfigForm();
-    config_FORM *config = form.configForm();
+    Program program(power, folder);
+    program.endProcess = [] {};
+    program.IniFile = QDir(folder).filePath(QStringLiteral("tovarin.ini"));
+    program.Load_INI();
+    pomuConfig_FORM *pomu = program.pomuConfigForm();
+    config_FORM *config = program.configForm();
     for (quint64 n = 0;; ++n) {
         const bool a = n % 2;
         pomu->pomuSender_TXT->setText(a ? kSenderA : kSenderB);
         config->samplingTime_TXT->setText(a ? QStringLiteral("500") : QStringLiteral("700"));
-        form.Save_INI();
+        program.Save_INI();
         if (n == 0) {
             std::fputc('!', stdout);
             std::fflush(stdout);
@@ -118,20 +118,20 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int logEntries(main_FORM &form, const QString &text)
+int logEntries(Program &program, const QString &text)
 {
-    return int(form.debugForm()->logText().count(text));
+    return int(program.debugForm()->logText().count(text));
 }
 
 // A save that failed: one log line saying so and nothing else since `before`, and the file
 // on disk still the one given.
-void expectOneFailedSave(main_FORM &form, int before, const QByteArray &file)
+void expectOneFailedSave(Program &program, int before, const QByteArray &file)
 {
-    QCOMPARE(logEntries(form, QStringLiteral("Save_INI: could not write ")), 1);
-    const QString added = form.debugForm()->logText().mid(before);
+    QCOMPARE(logEntries(program, QStringLiteral("Save_INI: could not write ")), 1);
+    const QString added = program.debugForm()->logText().mid(before);
     QVERIFY2(added.startsWith(QStringLiteral("Save_INI: could not write ")), qPrintable(added));
     QCOMPARE(added.count(QStringLiteral("Save_INI")), 1);
-    QCOMPARE(readFile(form.IniFile), file);
+    QCOMPARE(readFile(program.IniFile), file);
 }
 
 } // namespace
@@ -163,17 +163,18 @@ void tst_SettingsDurability::unloadDuringStartUp()
     ProgramFolderFixture dir;
     const QByteArray file = settingsFile(kSenderA, QStringLiteral("500"));
     dir.write(QStringLiteral("tovarin.ini"), file);
-    main_FORM form(power, dir.path());
+    Program program(power, dir.path());
+    main_FORM &form = program.widget();
     QByteArray atEnd;
     bool ended = false;
-    form.endProcess = [&] {
+    program.endProcess = [&] {
         if (!ended)
             atEnd = dir.read(QStringLiteral("tovarin.ini"));
         ended = true;
     };
     // The unload request (SIGTERM, a log-off) is already waiting when start-up begins.
     QTimer::singleShot(0, &form, [&form] { form.close(); });
-    form.Form_Load();
+    program.Form_Load();
     QTRY_VERIFY(ended);
     // Whether it came before the reading (nothing saved) or after it (the settings read are
     // saved), the user's settings are what the file holds.
@@ -299,18 +300,18 @@ void tst_SettingsDurability::readOnlyFolder()
     QVERIFY(folder.makeReadOnly());
 
     FakePowerSource power;
-    main_FORM form(power, folder.path());
-    form.endProcess = [] {};
-    form.IniFile = folder.file(QStringLiteral("tovarin.ini"));
-    form.Load_INI();
-    QCOMPARE(form.pomuConfigForm()->pomuSender_TXT->text(), kSenderA);
-    const int before = int(form.debugForm()->logText().size());
-    form.pomuConfigForm()->pomuSender_TXT->setText(kSenderB);
-    form.Save_INI();
+    Program program(power, folder.path());
+    program.endProcess = [] {};
+    program.IniFile = folder.file(QStringLiteral("tovarin.ini"));
+    program.Load_INI();
+    QCOMPARE(program.pomuConfigForm()->pomuSender_TXT->text(), kSenderA);
+    const int before = int(program.debugForm()->logText().size());
+    program.pomuConfigForm()->pomuSender_TXT->setText(kSenderB);
+    program.Save_INI();
 
-    expectOneFailedSave(form, before, file);
+    expectOneFailedSave(program, before, file);
     // The program runs on with what the user set.
-    QCOMPARE(form.pomuConfigForm()->pomuSender_TXT->text(), kSenderB);
+    QCOMPARE(program.pomuConfigForm()->pomuSender_TXT->text(), kSenderB);
 }
 
 void tst_SettingsDurability::fullDisk()
@@ -334,22 +335,22 @@ void tst_SettingsDurability::fullDisk()
     }
 
     FakePowerSource power;
-    main_FORM form(power, disk.path());
-    form.endProcess = [] {};
-    form.IniFile = ini;
-    form.Load_INI();
-    const int before = int(form.debugForm()->logText().size());
-    form.pomuConfigForm()->pomuSender_TXT->setText(kSenderB);
-    form.Save_INI();
+    Program program(power, disk.path());
+    program.endProcess = [] {};
+    program.IniFile = ini;
+    program.Load_INI();
+    const int before = int(program.debugForm()->logText().size());
+    program.pomuConfigForm()->pomuSender_TXT->setText(kSenderB);
+    program.Save_INI();
 
-    expectOneFailedSave(form, before, file);
+    expectOneFailedSave(program, before, file);
     // Nothing half-written is left beside it.
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("filler"), QStringLiteral("tovarin.ini")}));
 
     // Room again: the next save goes through.
     QFile::remove(disk.file(QStringLiteral("filler")));
-    form.Save_INI();
+    program.Save_INI();
     QCOMPARE(readFile(ini), settingsFile(kSenderB, QStringLiteral("500")));
 }
 

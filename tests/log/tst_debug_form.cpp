@@ -1,5 +1,5 @@
 #include "WidgetFixture.h"
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "log/LogTextBox.h"
 #include "log/debug_FORM.h"
 
@@ -87,18 +87,19 @@ private slots:
     void closeBoxDestroysTheLog()
     {
         WidgetFixture fixture;
+        Program &program = fixture.program;
         main_FORM &widget = fixture.form;
-        widget.DebugOut(QStringLiteral("first\r\n"));
-        QPointer<debug_FORM> log = widget.debugForm();
+        program.DebugOut(QStringLiteral("first\r\n"));
+        QPointer<debug_FORM> log = program.debugForm();
         widget.showDebugWindow();
         QVERIFY(log->isVisible());
         log->close();
         QTRY_VERIFY(log.isNull());
-        QVERIFY(!widget.hasDebugForm());
-        widget.DebugOut(QStringLiteral("second\r\n"));
-        QVERIFY(widget.hasDebugForm());
-        QCOMPARE(widget.debugForm()->logText(), QStringLiteral("second\r\n"));
-        QVERIFY(!widget.debugForm()->isVisible());
+        QVERIFY(!program.hasDebugForm());
+        program.DebugOut(QStringLiteral("second\r\n"));
+        QVERIFY(program.hasDebugForm());
+        QCOMPARE(program.debugForm()->logText(), QStringLiteral("second\r\n"));
+        QVERIFY(!program.debugForm()->isVisible());
     }
 
     void buttonsAtTheirPlaces()

@@ -13,12 +13,12 @@ struct ProgramUnderTest : WidgetFixture {
 
     explicit ProgramUnderTest(quint16 port = 0)
     {
-        window = form.pomuConfigForm();
+        window = program.pomuConfigForm();
         if (port != 0)
             window->pomuPort_TXT->setText(QString::number(port));
     }
 
-    Pomu_Engine &engine() { return form.pomuEngine(); }
+    Pomu_Engine &engine() { return program.pomuEngine(); }
     QString status() const { return window->pomuStatus_LBL->text(); }
     void say(const QString &script, const QString &option = QString())
     {

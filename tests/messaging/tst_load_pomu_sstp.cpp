@@ -1,4 +1,4 @@
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "platform/Cp932Codec.h"
 #include "support/FakePowerSource.h"
@@ -26,12 +26,13 @@ private:
 };
 
 struct Widget {
-    explicit Widget(PowerSource &power, const ProgramFolderFixture &dir) : form(power, dir.path())
+    explicit Widget(PowerSource &power, const ProgramFolderFixture &dir)
+        : program(power, dir.path())
     {
-        form.endProcess = [] {};
+        program.endProcess = [] {};
     }
-    QString log() { return form.debugForm()->logText(); }
-    main_FORM form;
+    QString log() { return program.debugForm()->logText(); }
+    Program program;
 };
 
 const QString kStart = QStringLiteral(">SSTP message file Load start.\r\n");
@@ -60,17 +61,18 @@ void tst_LoadPomuSSTP::readsTheFile()
               "Unknown=x\r\nBatteryFew=\x8e\x63*BL*\r\n");
     Widget widget(power, dir);
 
-    widget.form.Load_PomuSSTP();
+    widget.program.Load_PomuSSTP();
     QCOMPARE(widget.log(),
              kStart +
                  QStringLiteral("SSTP message read: InPowerSource->\\h\\s0電池～\\n\\e\r\n"
                                 "SSTP message read: Unknown->x\r\n"
                                 "SSTP message read: BatteryFew->残85\r\n") +
                  kEnd);
-    QCOMPARE(widget.form.messageTable.text(QStringLiteral("InPowerSource")),
+    QCOMPARE(widget.program.messageTable.text(QStringLiteral("InPowerSource")),
              QStringLiteral("\\h\\s0電池～\\n\\e"));
-    QCOMPARE(widget.form.messageTable.text(QStringLiteral("BatteryFew")), QStringLiteral("残85"));
-    QCOMPARE(widget.form.messageTable.text(QStringLiteral("BatteryFull")), QString());
+    QCOMPARE(widget.program.messageTable.text(QStringLiteral("BatteryFew")),
+             QStringLiteral("残85"));
+    QCOMPARE(widget.program.messageTable.text(QStringLiteral("BatteryFull")), QString());
 }
 
 void tst_LoadPomuSSTP::freshPercentAtEachPlaceholder()
@@ -80,9 +82,9 @@ void tst_LoadPomuSSTP::freshPercentAtEachPlaceholder()
     dir.write(QStringLiteral("pomu_sstp.txt"), "BatteryFew=*BL* *BL*\r\n");
     Widget widget(power, dir);
 
-    widget.form.Load_PomuSSTP();
+    widget.program.Load_PomuSSTP();
     const QStringList parts =
-        widget.form.messageTable.text(QStringLiteral("BatteryFew")).split(' ');
+        widget.program.messageTable.text(QStringLiteral("BatteryFew")).split(' ');
     QCOMPARE(parts.size(), 2);
     QCOMPARE(parts.at(1).toInt(), parts.at(0).toInt() + 1);
 }
@@ -93,13 +95,13 @@ void tst_LoadPomuSSTP::missingFile()
     ProgramFolderFixture dir;
     Widget widget(power, dir);
 
-    widget.form.Load_PomuSSTP();
+    widget.program.Load_PomuSSTP();
     const QString path = QDir(dir.path()).filePath(QStringLiteral("pomu_sstp.txt"));
     QCOMPARE(widget.log(),
              kStart + QStringLiteral(">SSTP message file Load failed: ") + path +
                  QStringLiteral(" (No such file or directory), no messages.\r\n\r\n"));
     for (const QString &key : MessageTable::keys())
-        QCOMPARE(widget.form.messageTable.text(key), QString());
+        QCOMPARE(widget.program.messageTable.text(key), QString());
 }
 
 void tst_LoadPomuSSTP::unreadableFile()
@@ -109,7 +111,7 @@ void tst_LoadPomuSSTP::unreadableFile()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("pomu_sstp.txt")));
     Widget widget(power, dir);
 
-    widget.form.Load_PomuSSTP();
+    widget.program.Load_PomuSSTP();
     QVERIFY(widget.log().startsWith(kStart + QStringLiteral(">SSTP message file Load failed: ")));
     QCOMPARE(widget.log().count(QStringLiteral("\r\n")), 3);
     QVERIFY(!widget.log().contains(QStringLiteral("successful")));
@@ -130,7 +132,7 @@ void tst_LoadPomuSSTP::shippedFile()
     QVERIFY(bytes.startsWith("#"));
 
     Widget widget(power, dir);
-    widget.form.Load_PomuSSTP();
+    widget.program.Load_PomuSSTP();
     const QString log = widget.log();
     QVERIFY(log.startsWith(kStart));
     QVERIFY(log.endsWith(kEnd));
@@ -139,7 +141,7 @@ void tst_LoadPomuSSTP::shippedFile()
     QVERIFY(log.contains(QStringLiteral("73")));
     const QRegularExpression script(QStringLiteral("^\\\\h\\\\s\\d.*\\\\e$"));
     for (const QString &key : MessageTable::keys()) {
-        const QString text = widget.form.messageTable.text(key);
+        const QString text = widget.program.messageTable.text(key);
         QVERIFY2(script.match(text).hasMatch(), qPrintable(key + QLatin1Char('=') + text));
         QVERIFY2(!text.contains(QStringLiteral("*BL*")), qPrintable(key));
     }

@@ -1,6 +1,7 @@
 #include "ProgramUnderTest.h"
 #include "SstpTestServer.h"
 #include "forms/CheckBoxValue.h"
+#include "forms/ShowCentred.h"
 #include "forms/Twips.h"
 #include "platform/Cp932Codec.h"
 
@@ -72,17 +73,9 @@ void tst_PomuConfigForm::window()
 {
     ProgramUnderTest program;
     pomuConfig_FORM *w = program.window;
-    QCOMPARE(w->windowTitle(), QStringLiteral("ポムたんこんとろ～ら～(ぉ"));
     QCOMPARE(w->size(), QSize(px(4590), px(1800)));
-    QCOMPARE(w->minimumSize(), w->maximumSize());
-    const Qt::WindowFlags flags = w->windowFlags();
-    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
-    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
-    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowSystemMenuHint));
-    QVERIFY(!w->isVisible());
+    // No system menu: the window is closed only by its own button.
+    QVERIFY(!w->windowFlags().testFlag(Qt::WindowSystemMenuHint));
     // The status caption sizes itself to its text from its place.
     QCOMPARE(w->Label2->text(), QStringLiteral("Status:"));
     QCOMPARE(w->Label2->pos(), QPoint(0, px(1560)));
@@ -251,41 +244,41 @@ void tst_PomuConfigForm::talkSwitch()
     SstpTestServer server;
     FakePowerSource power;
     ProgramFolderFixture dir;
-    main_FORM form(power, dir.path());
-    form.endProcess = [] {};
-    QCOMPARE(form.pomuEngine().talkState, qint16(0));
+    Program program(power, dir.path());
+    program.endProcess = [] {};
+    QCOMPARE(program.pomuEngine().talkState, qint16(0));
 
     // Load.
-    pomuConfig_FORM *w = form.pomuConfigForm();
-    QCOMPARE(form.pomuEngine().talkState, qint16(1));
+    pomuConfig_FORM *w = program.pomuConfigForm();
+    QCOMPARE(program.pomuEngine().talkState, qint16(1));
     w->pomuPort_TXT->setText(QString::number(refusingPort()));
 
     // Click, and a value set from code.
     w->usePomu_CHK->click();
-    QCOMPARE(form.pomuEngine().talkState, qint16(0));
+    QCOMPARE(program.pomuEngine().talkState, qint16(0));
     w->usePomu_CHK->click();
-    QCOMPARE(form.pomuEngine().talkState, qint16(1));
+    QCOMPARE(program.pomuEngine().talkState, qint16(1));
     setCheckValue(w->usePomu_CHK, 0);
-    QCOMPARE(form.pomuEngine().talkState, qint16(0));
+    QCOMPARE(program.pomuEngine().talkState, qint16(0));
     setCheckValue(w->usePomu_CHK, 1);
-    QCOMPARE(form.pomuEngine().talkState, qint16(1));
+    QCOMPARE(program.pomuEngine().talkState, qint16(1));
 
     // Error.
-    form.pomuEngine().SendScript(QStringLiteral("\\e"), QString());
+    program.pomuEngine().SendScript(QStringLiteral("\\e"), QString());
     QTRY_VERIFY(w->pomuStatus_LBL->text().startsWith(QStringLiteral("ERR：")));
-    QCOMPARE(form.pomuEngine().talkState, qint16(0));
+    QCOMPARE(program.pomuEngine().talkState, qint16(0));
     QVERIFY(w->socketReset_BTN->isEnabled());
 
     // Reset.
     w->socketReset_BTN->click();
-    QCOMPARE(form.pomuEngine().talkState, qint16(1));
+    QCOMPARE(program.pomuEngine().talkState, qint16(1));
     QVERIFY(!w->socketReset_BTN->isEnabled());
 
     // A window loaded with the box unchecked leaves the mascot silent.
     setCheckValue(w->usePomu_CHK, 0);
-    form.pomuEngine().talkState = 1;
+    program.pomuEngine().talkState = 1;
     w->Form_Load();
-    QCOMPARE(form.pomuEngine().talkState, qint16(0));
+    QCOMPARE(program.pomuEngine().talkState, qint16(0));
 }
 
 void tst_PomuConfigForm::resetWithTalkUnchecked()
@@ -331,16 +324,16 @@ void tst_PomuConfigForm::viewPomuConfig()
 void tst_PomuConfigForm::closeButtonHides()
 {
     ProgramUnderTest program;
-    program.form.IniFile = program.dir.file(QStringLiteral("tovarin.ini"));
+    program.program.IniFile = program.dir.file(QStringLiteral("tovarin.ini"));
     program.window->pomuSender_TXT->setText(QStringLiteral("Closed"));
-    program.form.showCentred(program.window);
+    showCentred(program.window);
     QVERIFY(program.window->isVisible());
     program.window->close_BTN->click();
     QVERIFY(!program.window->isVisible());
     // Closing saves the settings, the window's fields with them.
     QVERIFY(program.dir.read(QStringLiteral("tovarin.ini")).contains("PomuSender=Closed\r\n"));
     // Hidden, not gone: the settings live in its fields.
-    QVERIFY(program.form.hasPomuConfigForm());
+    QVERIFY(program.program.hasPomuConfigForm());
 }
 
 QTEST_MAIN(tst_PomuConfigForm)

@@ -32,6 +32,8 @@ private slots:
     void changeRaisesPowerStatusChanged_data();
     void changeRaisesPowerStatusChanged();
     void sameValueRaisesNothing();
+    void invalidatedPropertyIsReadAgain_data();
+    void invalidatedPropertyIsReadAgain();
     void malformedValueReadsAsUnknown();
     void serviceGoesAwayAndComesBack();
     void resumeFromSleepReadsAgain();
@@ -138,6 +140,35 @@ void tst_upower_power_source::sameValueRaisesNothing()
     QVERIFY(m_bus.setOnBattery(true));
     QVERIFY(m_bus.setOnBattery(false));
     QTRY_COMPARE_WITH_TIMEOUT(source->readings(), reading(1, 2, 30), kTimeoutMs);
+    QCOMPARE(changed.count(), 1);
+}
+
+void tst_upower_power_source::invalidatedPropertyIsReadAgain_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<PowerReadings>("expected");
+
+    QTest::newRow("OnBattery") << "OnBattery" << QVariant(false) << reading(1, 2, 30);
+    QTest::newRow("Percentage") << "Percentage" << QVariant(80.0) << reading(0, 1, 80);
+    QTest::newRow("State") << "State" << QVariant::fromValue(kCharging) << reading(0, 10, 30);
+}
+
+void tst_upower_power_source::invalidatedPropertyIsReadAgain()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    QFETCH(PowerReadings, expected);
+
+    auto source = startedSource();
+    QSignalSpy changed(source.get(), &PowerSource::PowerStatusChanged);
+    if (property == QLatin1String("OnBattery"))
+        QVERIFY2(m_bus.invalidateOnBattery(value.toBool()), qPrintable(m_bus.errorString()));
+    else
+        QVERIFY2(m_bus.invalidateDisplayDeviceProperty(property, value),
+                 qPrintable(m_bus.errorString()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(source->readings(), expected, kTimeoutMs);
     QCOMPARE(changed.count(), 1);
 }
 

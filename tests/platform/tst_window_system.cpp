@@ -34,7 +34,12 @@ void tst_window_system::nullOneKeepsToQt()
     // Nothing places windows behind Qt's back: the place Qt holds stays.
     system.placeBeforeShow(&window);
     QCOMPARE(window.pos(), QPoint(123, 45));
+    // Nothing to tell offscreen: the window is left as Qt has it, hidden where it was.
+    const Qt::WindowFlags flags = window.windowFlags();
     system.setSkipTaskbar(&window);
+    QCOMPARE(window.windowFlags(), flags);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.pos(), QPoint(123, 45));
     system.setTopMost(&window, true);
     QVERIFY(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     const WId native = window.winId();

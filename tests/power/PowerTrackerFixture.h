@@ -43,7 +43,8 @@ struct PowerTrackerFixture {
     MessageTable messages = SpokenScripts::keyedTable();
     LevelBands::Thresholds thresholds;
     int thresholdReads = 0;
-    PowerTracker tracker{power, messages, [this] {
+    PowerTracker tracker{power, [this](const QString &key) { return messages.text(key); },
+                         [this] {
                              ++thresholdReads;
                              return thresholds;
                          }};

@@ -102,13 +102,14 @@ void tst_level_display::toolTipMessage()
 
     WidgetFixture f({qint16(ac), 1, qint16(percent), 1});
     f.useKeyedMessages();
+    Program &program = f.program;
     main_FORM &form = f.form;
     QCOMPARE(form.barBase_PCT->width(), 137);
     if (frameWidth >= 0)
         form.barBase_PCT->resize(frameWidth, form.barBase_PCT->height());
     const int barHeight = form.bar_PCT->height();
 
-    form.ToolTipMessage();
+    program.ToolTipMessage();
 
     QCOMPARE(form.powerSource_LBL->text(), source);
     QCOMPARE(form.batteryLifePercent_LBL->text(), percentText);
@@ -118,8 +119,8 @@ void tst_level_display::toolTipMessage()
     QCOMPARE(form.powerSource_LBL->width(), form.powerSource_LBL->sizeHint().width());
     QCOMPARE(form.batteryLifePercent_LBL->width(), form.batteryLifePercent_LBL->sizeHint().width());
 
-    QCOMPARE(form.trayIcon.tip(), tip);
-    const QString &field = form.trayIcon.szTip;
+    QCOMPARE(program.tray().trayIcon.tip(), tip);
+    const QString &field = program.tray().trayIcon.szTip;
     QCOMPARE(field.size(), 64);
     QCOMPARE(field.at(tip.size()), QChar(0));
     QCOMPARE(field.mid(tip.size() + 1), QString(64 - tip.size() - 1, QLatin1Char(' ')));
@@ -129,20 +130,21 @@ void tst_level_display::toolTipMessageFollowsChanges()
 {
     WidgetFixture f({0, 1, 255, 1});
     f.useKeyedMessages();
+    Program &program = f.program;
     main_FORM &form = f.form;
-    form.ToolTipMessage();
+    program.ToolTipMessage();
     QCOMPARE(form.bar_PCT->width(), 137);
 
     f.power.setSilently({1, 1, 40, 1});
-    form.ToolTipMessage();
+    program.ToolTipMessage();
     QCOMPARE(form.powerSource_LBL->text(), QStringLiteral("外部電源"));
     QCOMPARE(form.batteryLifePercent_LBL->text(), QStringLiteral("40%"));
     QCOMPARE(form.bar_PCT->width(), 55);
-    QCOMPARE(form.trayIcon.tip(), QStringLiteral("バッテリー残量：40%"));
+    QCOMPARE(program.tray().trayIcon.tip(), QStringLiteral("バッテリー残量：40%"));
     QCOMPARE(form.batteryLifePercent_LBL->width(), form.batteryLifePercent_LBL->sizeHint().width());
 
     f.power.setSilently({9, 1, 100, 1});
-    form.ToolTipMessage();
+    program.ToolTipMessage();
     QCOMPARE(form.powerSource_LBL->text(), QStringLiteral("外部電源"));
     QCOMPARE(form.bar_PCT->width(), 137);
 }
@@ -181,9 +183,10 @@ void tst_level_display::thresholdsAreReadAtEveryTick()
 {
     WidgetFixture f({0, 1, 45, 1});
     f.useKeyedMessages();
+    Program &program = f.program;
     main_FORM &form = f.form;
-    form.powerTracker().PowerStatus = 0;
-    config_FORM *config = form.configForm();
+    program.powerTracker().PowerStatus = 0;
+    config_FORM *config = program.configForm();
 
     form.batteryCheck_TMR_Timer();
     QCOMPARE(form.batteryStatus_LBL->text(), kMedium);
@@ -194,7 +197,7 @@ void tst_level_display::thresholdsAreReadAtEveryTick()
     config->batteryMedium_TXT->setText(QStringLiteral("45"));
     form.batteryCheck_TMR_Timer();
     QCOMPARE(f.spoken(), QStringLiteral("BatteryMedium"));
-    QCOMPARE(form.powerTracker().beforeBLP, qint16(45));
+    QCOMPARE(program.powerTracker().beforeBLP, qint16(45));
 
     // A Medium that is no number leaves its band out: 44 falls to Full.
     config->batteryMedium_TXT->setText(QString());
@@ -256,8 +259,9 @@ void tst_level_display::unchangedTickRepaintsNothing()
 {
     WidgetFixture f({0, 1, 73, 1});
     f.useKeyedMessages();
+    Program &program = f.program;
     main_FORM &form = f.form;
-    form.powerTracker().PowerStatus = 0;
+    program.powerTracker().PowerStatus = 0;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.batteryCheck_TMR_Timer();

@@ -314,7 +314,7 @@ void tst_power_source::runTimeShownOnTheWidget()
 {
     WidgetFixture f({0, 1, 80, 1});
     f.useKeyedMessages();
-    PowerTracker &tracker = f.form.powerTracker();
+    PowerTracker &tracker = f.program.powerTracker();
     tracker.batteryTime = 64;
     tracker.battery_TMR_Timer();
     QCOMPARE(f.form.batteryTime_LBL->text(), QStringLiteral("00:01:05"));
@@ -423,21 +423,22 @@ void tst_power_source::startUpOnBattery()
     // On a threshold at start: the start-up verdict is silent.
     WidgetFixture f({0, 2, 50, 1});
     f.useKeyedMessages();
+    Program &program = f.program;
     main_FORM &form = f.form;
-    form.Form_Load();
+    program.Form_Load();
 
     // Start-up hands over the greeting alone.
     QCOMPARE(f.spoken(), QStringLiteral("InPowerSourceStart"));
-    QCOMPARE(form.powerTracker().PowerStatus, 0);
-    QVERIFY(form.powerTracker().battery_TMR.isEnabled());
-    QCOMPARE(form.powerTracker().batteryTime, 0);
+    QCOMPARE(program.powerTracker().PowerStatus, 0);
+    QVERIFY(program.powerTracker().battery_TMR.isEnabled());
+    QCOMPARE(program.powerTracker().batteryTime, 0);
     QVERIFY(f.log().contains(QStringLiteral("BatteryType:0\r\n")));
     QCOMPARE(f.log().count(QStringLiteral("BatteryType:")), 1);
     QCOMPARE(form.powerSource_LBL->text(), QStringLiteral("内部電源"));
     QCOMPARE(form.batteryLifePercent_LBL->text(), QStringLiteral("50%"));
     QCOMPARE(form.batteryStatus_LBL->text(), QStringLiteral("減ったね…"));
-    QCOMPARE(form.powerTracker().beforeBLP, qint16(0));
-    QCOMPARE(form.trayIcon.tip(), QStringLiteral("バッテリー残量：50%"));
+    QCOMPARE(program.powerTracker().beforeBLP, qint16(0));
+    QCOMPARE(program.tray().trayIcon.tip(), QStringLiteral("バッテリー残量：50%"));
 
     // The first tick announces the band the widget started on.
     form.batteryCheck_TMR_Timer();

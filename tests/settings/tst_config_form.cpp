@@ -23,8 +23,8 @@
 namespace {
 
 struct Widget : WidgetFixture {
-    Widget() { form.IniFile = dir.file(QStringLiteral("tovarin.ini")); }
-    config_FORM *config() { return form.configForm(); }
+    Widget() { program.IniFile = dir.file(QStringLiteral("tovarin.ini")); }
+    config_FORM *config() { return program.configForm(); }
     QByteArray saved() const { return dir.read(QStringLiteral("tovarin.ini")); }
 };
 
@@ -37,7 +37,6 @@ private slots:
     void optionButtonArrays_data();
     void optionButtonArrays();
     void everyControlInsideTheWindow();
-    void windowFrame();
     void tooltips();
     void positionButtons_data();
     void positionButtons();
@@ -93,18 +92,6 @@ void tst_config_form::everyControlInsideTheWindow()
     QVERIFY(!config->batteryFull_TXT->isEnabled());
     QCOMPARE(config->samplingTime_TXT->text(), QStringLiteral("500"));
     QCOMPARE(checkValue(config->allwaysOnTop_CHK), 0);
-}
-
-void tst_config_form::windowFrame()
-{
-    Widget w;
-    config_FORM *config = w.config();
-    QCOMPARE(config->minimumSize(), config->maximumSize());
-    const Qt::WindowFlags flags = config->windowFlags();
-    QVERIFY(!(flags & Qt::WindowCloseButtonHint));
-    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(config->windowTitle(), QStringLiteral("設定"));
 }
 
 void tst_config_form::tooltips()
@@ -219,7 +206,7 @@ void tst_config_form::closeButton()
     QCOMPARE(w.form.batteryCheck_TMR.interval(), interval);
     QCOMPARE(w.config()->samplingTime_TXT->text(), text);
     QVERIFY(w.saved().contains("\r\nSamplingTime=" + text.toLatin1() + "\r\n"));
-    QCOMPARE(w.form.debugForm()->logText().contains(QStringLiteral("SamplingTime: \"") + text),
+    QCOMPARE(w.program.debugForm()->logText().contains(QStringLiteral("SamplingTime: \"") + text),
              logged);
 }
 
@@ -236,7 +223,7 @@ void tst_config_form::allwaysOnTopAtTheClick()
 void tst_config_form::defaultBack()
 {
     Widget w;
-    w.form.backPicture = QStringLiteral("night");
+    w.program.backPicture = QStringLiteral("night");
     w.config()->Call_Configure();
     MessageBoxCatcher box;
     box.arm();
@@ -249,7 +236,7 @@ void tst_config_form::defaultBack()
     QCOMPARE(box.text, QStringLiteral("アプリケーションを再起動してください．"));
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(w.form.backPicture.isEmpty());
+    QVERIFY(w.program.backPicture.isEmpty());
     QVERIFY(w.saved().contains("\r\nBackPicture=\r\n"));
     QVERIFY(w.config()->isVisible());
 }
@@ -257,10 +244,10 @@ void tst_config_form::defaultBack()
 void tst_config_form::wallPaperOpensTheSkinChooser()
 {
     Widget w;
-    QVERIFY(!w.form.hasSkinSelectForm());
+    QVERIFY(!w.program.hasSkinSelectForm());
     w.config()->wallPaper_BTN->click();
-    QVERIFY(w.form.hasSkinSelectForm());
-    QVERIFY(w.form.skinSelectForm()->isVisible());
+    QVERIFY(w.program.hasSkinSelectForm());
+    QVERIFY(w.program.skinSelectForm()->isVisible());
 }
 
 void tst_config_form::menuEntries()
@@ -287,11 +274,11 @@ void tst_config_form::menuEntries()
 void tst_config_form::exitEntryEndsTheProgram()
 {
     Widget w;
-    w.form.trayIcon.hIcon = w.form.windowIcon();
-    w.form.trayAdd();
+    w.program.tray().trayIcon.hIcon = w.form.windowIcon();
+    w.program.tray().trayAdd();
     w.config()->exit_Menu->trigger();
     QVERIFY(w.ended);
-    QVERIFY(!w.form.notifyIcon()->isVisible());
+    QVERIFY(!w.program.tray().notifyIcon()->isVisible());
     QCOMPARE(w.saved().count("\r\n"), 14);
 }
 

@@ -1,6 +1,6 @@
 #include "support/WidgetFixture.h"
 
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "forms/CheckBoxValue.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
@@ -22,14 +22,14 @@ namespace {
 // The widget with its settings file in the test's own folder, as start-up leaves it at the
 // moment the settings are read.
 struct Widget : WidgetFixture {
-    Widget() { form.IniFile = dir.file(QStringLiteral("tovarin.ini")); }
+    Widget() { program.IniFile = dir.file(QStringLiteral("tovarin.ini")); }
     void load(const QByteArray &bytes)
     {
         dir.write(QStringLiteral("tovarin.ini"), bytes);
-        form.Load_INI();
+        program.Load_INI();
     }
     QByteArray saved() const { return dir.read(QStringLiteral("tovarin.ini")); }
-    QString log() { return form.debugForm()->logText(); }
+    QString log() { return program.debugForm()->logText(); }
 };
 
 bool topMost(main_FORM &form)
@@ -74,7 +74,7 @@ private slots:
 void tst_settings_load_save::firstSaveWritesTheDesignValues()
 {
     Widget w;
-    w.form.Save_INI();
+    w.program.Save_INI();
     QCOMPARE(w.saved(), QByteArray(kDesignFile));
 }
 
@@ -85,25 +85,26 @@ void tst_settings_load_save::roundTripOfAllFourteenSettings()
     FakePowerSource power;
     QByteArray first;
     {
-        main_FORM form(power, dir.path());
-        form.endProcess = [] {};
-        form.IniFile = ini;
+        Program program(power, dir.path());
+        main_FORM &form = program.widget();
+        program.endProcess = [] {};
+        program.IniFile = ini;
         form.move(-10, 37);
-        config_FORM *config = form.configForm();
+        config_FORM *config = program.configForm();
         config->samplingTime_TXT->setText(QStringLiteral("1000"));
         setCheckValue(config->allwaysOnTop_CHK, 1);
         config->batteryFull_TXT->setText(QStringLiteral("99"));
         config->batteryMedium_TXT->setText(QStringLiteral("40.5"));
         config->batteryLower_TXT->setText(QStringLiteral("7"));
         config->batteryDone_TXT->setText(QStringLiteral("1"));
-        form.backPicture = QStringLiteral("夜空=青");
-        pomuConfig_FORM *pomu = form.pomuConfigForm();
+        program.backPicture = QStringLiteral("夜空=青");
+        pomuConfig_FORM *pomu = program.pomuConfigForm();
         pomu->pomuAddr_TXT->setText(QStringLiteral("192.168.0.2"));
         pomu->pomuPort_TXT->setText(QStringLiteral("9801"));
         pomu->pomuSender_TXT->setText(QStringLiteral("トヴァリン=テスト"));
         setCheckValue(pomu->pomuSenderPrint_CHK, 0);
         setCheckValue(pomu->usePomu_CHK, 0);
-        form.Save_INI();
+        program.Save_INI();
         first = dir.read(QStringLiteral("tovarin.ini"));
     }
     const QString expected = QStringLiteral("WindowPositionLeft=-150\r\n"
@@ -124,12 +125,14 @@ void tst_settings_load_save::roundTripOfAllFourteenSettings()
     // Code page 932, not UTF-8: "ト" is 83 67.
     QVERIFY(first.contains("PomuSender=\x83\x67"));
 
-    main_FORM form(power, dir.path());
-    form.endProcess = [] {};
-    form.IniFile = ini;
-    form.Load_INI();
+    Program program(power, dir.path());
+
+    main_FORM &form = program.widget();
+    program.endProcess = [] {};
+    program.IniFile = ini;
+    program.Load_INI();
     QCOMPARE(form.pos(), QPoint(-10, 37));
-    config_FORM *config = form.configForm();
+    config_FORM *config = program.configForm();
     QCOMPARE(config->samplingTime_TXT->text(), QStringLiteral("1000"));
     QCOMPARE(form.batteryCheck_TMR.interval(), 1000);
     QCOMPARE(checkValue(config->allwaysOnTop_CHK), 1);
@@ -138,16 +141,16 @@ void tst_settings_load_save::roundTripOfAllFourteenSettings()
     QCOMPARE(config->batteryMedium_TXT->text(), QStringLiteral("40.5"));
     QCOMPARE(config->batteryLower_TXT->text(), QStringLiteral("7"));
     QCOMPARE(config->batteryDone_TXT->text(), QStringLiteral("1"));
-    QCOMPARE(form.backPicture, QStringLiteral("夜空=青"));
-    pomuConfig_FORM *pomu = form.pomuConfigForm();
+    QCOMPARE(program.backPicture, QStringLiteral("夜空=青"));
+    pomuConfig_FORM *pomu = program.pomuConfigForm();
     QCOMPARE(pomu->pomuAddr_TXT->text(), QStringLiteral("192.168.0.2"));
     QCOMPARE(pomu->pomuPort_TXT->text(), QStringLiteral("9801"));
     QCOMPARE(pomu->pomuSender_TXT->text(), QStringLiteral("トヴァリン=テスト"));
     QCOMPARE(checkValue(pomu->pomuSenderPrint_CHK), 0);
     QCOMPARE(checkValue(pomu->usePomu_CHK), 0);
-    QVERIFY(!form.debugForm()->logText().contains(QStringLiteral("Load_INI")));
+    QVERIFY(!program.debugForm()->logText().contains(QStringLiteral("Load_INI")));
 
-    form.Save_INI();
+    program.Save_INI();
     QCOMPARE(dir.read(QStringLiteral("tovarin.ini")), first);
 }
 
@@ -155,12 +158,12 @@ void tst_settings_load_save::noFileChangesNothingAndCreatesNothing()
 {
     Widget w;
     const QPoint before = w.form.pos();
-    w.form.Load_INI();
+    w.program.Load_INI();
     QCOMPARE(w.form.pos(), before);
     QCOMPARE(w.form.batteryCheck_TMR.interval(), 500);
-    QVERIFY(!w.form.hasConfigForm());
-    QVERIFY(!w.form.hasPomuConfigForm());
-    QVERIFY(!QFile::exists(w.form.IniFile));
+    QVERIFY(!w.program.hasConfigForm());
+    QVERIFY(!w.program.hasPomuConfigForm());
+    QVERIFY(!QFile::exists(w.program.IniFile));
     QVERIFY(w.log().isEmpty() || !w.log().contains(QStringLiteral("Load_INI")));
 }
 
@@ -169,15 +172,15 @@ void tst_settings_load_save::windowsComeIntoBeingOnFirstTouch()
     Widget w;
     w.load("WindowPositionLeft=150\r\nBackPicture=a\r\nPomuSender=x\r\n");
     QCOMPARE(w.form.x(), 10);
-    QCOMPARE(w.form.backPicture, QStringLiteral("a"));
-    QVERIFY(!w.form.hasConfigForm());
-    QVERIFY(w.form.hasPomuConfigForm());
+    QCOMPARE(w.program.backPicture, QStringLiteral("a"));
+    QVERIFY(!w.program.hasConfigForm());
+    QVERIFY(w.program.hasPomuConfigForm());
 
     Widget v;
     v.load("BatteryDone=3\r\n");
-    QVERIFY(v.form.hasConfigForm());
-    QVERIFY(!v.form.hasPomuConfigForm());
-    QCOMPARE(v.form.configForm()->batteryDone_TXT->text(), QStringLiteral("3"));
+    QVERIFY(v.program.hasConfigForm());
+    QVERIFY(!v.program.hasPomuConfigForm());
+    QCOMPARE(v.program.configForm()->batteryDone_TXT->text(), QStringLiteral("3"));
 }
 
 void tst_settings_load_save::fileOrderLaterLineWins()
@@ -185,8 +188,8 @@ void tst_settings_load_save::fileOrderLaterLineWins()
     Widget w;
     // Written by hand: another order, a key twice, lines of other programs.
     w.load("PomuPort=1\nComment=none\nSamplingTime=700\nWindowPositionTop=-30\nPomuPort=2\n");
-    QCOMPARE(w.form.pomuConfigForm()->pomuPort_TXT->text(), QStringLiteral("2"));
-    QCOMPARE(w.form.configForm()->samplingTime_TXT->text(), QStringLiteral("700"));
+    QCOMPARE(w.program.pomuConfigForm()->pomuPort_TXT->text(), QStringLiteral("2"));
+    QCOMPARE(w.program.configForm()->samplingTime_TXT->text(), QStringLiteral("700"));
     QCOMPARE(w.form.batteryCheck_TMR.interval(), 700);
     QCOMPARE(w.form.y(), -2);
 }
@@ -244,8 +247,8 @@ void tst_settings_load_save::stoppingRules()
 
     // The line before always took effect.
     QCOMPARE(w.form.x(), 640);
-    config_FORM *config = w.form.configForm();
-    pomuConfig_FORM *pomu = w.form.pomuConfigForm();
+    config_FORM *config = w.program.configForm();
+    pomuConfig_FORM *pomu = w.program.pomuConfigForm();
     QCOMPARE(config->samplingTime_TXT->text(), samplingText);
     QCOMPARE(w.form.batteryCheck_TMR.interval(), interval);
     QCOMPARE(w.form.y(), top);
@@ -259,7 +262,7 @@ void tst_settings_load_save::stoppingRules()
     QCOMPARE(w.log().contains(QStringLiteral("Load_INI: line 2 of ")), stops);
 
     // A save after a stop still writes all fourteen lines, from the controls.
-    w.form.Save_INI();
+    w.program.Save_INI();
     QCOMPARE(w.saved().count("\r\n"), 14);
     QVERIFY(w.saved().contains("SamplingTime=" + samplingText.toLatin1() + "\r\n"));
 }
@@ -290,7 +293,7 @@ void tst_settings_load_save::clickReactionsOnlyOnAChange()
     Widget w;
     const bool aot = key == "AllwaysOnTop";
     QCheckBox *box =
-        aot ? w.form.configForm()->allwaysOnTop_CHK : w.form.pomuConfigForm()->usePomu_CHK;
+        aot ? w.program.configForm()->allwaysOnTop_CHK : w.program.pomuConfigForm()->usePomu_CHK;
     setCheckValue(box, before);
     // The topmost state set against the stored value: only AOT_Check can bring it in line.
     if (aot)
@@ -311,15 +314,15 @@ void tst_settings_load_save::saveWhereTheFolderCannotBe()
     // place is taken by a plain file never does.
     Widget w;
     w.dir.write(QStringLiteral("settings"), "not a folder");
-    w.form.IniFile = w.dir.file(QStringLiteral("settings/tovarin.ini"));
-    w.form.Save_INI();
+    w.program.IniFile = w.dir.file(QStringLiteral("settings/tovarin.ini"));
+    w.program.Save_INI();
     QCOMPARE(w.dir.read(QStringLiteral("settings")), QByteArray("not a folder"));
     QCOMPARE(w.log().count(QStringLiteral("Save_INI: could not write ")), 1);
-    QVERIFY(w.log().contains(w.form.IniFile));
+    QVERIFY(w.log().contains(w.program.IniFile));
 
     // The program runs on: the next save to a usable place works.
-    w.form.IniFile = w.dir.file(QStringLiteral("tovarin.ini"));
-    w.form.Save_INI();
+    w.program.IniFile = w.dir.file(QStringLiteral("tovarin.ini"));
+    w.program.Save_INI();
     QCOMPARE(w.saved(), QByteArray(kDesignFile));
     QCOMPARE(w.log().count(QStringLiteral("Save_INI: could not write ")), 1);
 }
@@ -329,7 +332,7 @@ void tst_settings_load_save::interruptedSaveKeepsTheOldFile()
     Widget w;
     const QByteArray old = QByteArray(kDesignFile).replace("PomuSender=Tovarin", "PomuSender=old");
     w.dir.write(QStringLiteral("tovarin.ini"), old);
-    w.form.pomuConfigForm()->pomuSender_TXT->setText(QStringLiteral("new"));
+    w.program.pomuConfigForm()->pomuSender_TXT->setText(QStringLiteral("new"));
 
     // A disk that fills up in the middle of the save: no file may grow beyond 40 bytes.
     struct rlimit saved;
@@ -338,7 +341,7 @@ void tst_settings_load_save::interruptedSaveKeepsTheOldFile()
     struct rlimit small = saved;
     small.rlim_cur = 40;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    w.form.Save_INI();
+    w.program.Save_INI();
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -347,7 +350,7 @@ void tst_settings_load_save::interruptedSaveKeepsTheOldFile()
     // Nothing half-written is left beside it.
     QCOMPARE(QDir(w.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("tovarin.ini")});
 
-    w.form.Save_INI();
+    w.program.Save_INI();
     QVERIFY(w.saved().contains("PomuSender=new\r\n"));
 }
 

@@ -1,6 +1,6 @@
 #include "support/WidgetFixture.h"
 
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "log/debug_FORM.h"
 
 #include <QLabel>
@@ -28,6 +28,7 @@ private:
     WidgetFixture *widget = nullptr;
     ProgramFolderFixture *dir = nullptr;
     main_FORM *form = nullptr;
+    Program *program = nullptr;
 };
 
 void tst_set_object_position::init()
@@ -35,6 +36,7 @@ void tst_set_object_position::init()
     widget = new WidgetFixture;
     dir = &widget->dir;
     form = &widget->form;
+    program = &widget->program;
     widget->readyForSkins();
 }
 
@@ -46,7 +48,7 @@ void tst_set_object_position::cleanup()
 void tst_set_object_position::faceSizesTheWindow()
 {
     widget->writeSkin(QStringLiteral("big"), "FontColor=0\r\n", QSize(200, 120));
-    QVERIFY(form->SetObjectPosition(QStringLiteral("big")));
+    QVERIFY(program->SetObjectPosition(QStringLiteral("big")));
     QCOMPARE(form->size(), QSize(200, 120));
     QCOMPARE(form->base_PCT->size(), QSize(200, 120));
     QCOMPARE(form->mask_LBL->geometry(), QRect(0, 0, 200, 120));
@@ -57,7 +59,7 @@ void tst_set_object_position::placesFromTheSkin()
     widget->writeSkin(QStringLiteral("s"),
                       "PowerSource=20,30,99\r\nBatteryStatus=21,46\r\nBatteryTime=22,62\r\n"
                       "ProgressBar=10,80\r\nFontColor=0\r\n");
-    QVERIFY(form->SetObjectPosition(QStringLiteral("s")));
+    QVERIFY(program->SetObjectPosition(QStringLiteral("s")));
     const int h = form->barPercente0_LBL->height();
     QCOMPARE(form->powerSourceCAP_LBL->pos(), QPoint(20, 30));
     QCOMPARE(form->batteryStatusCAP_LBL->pos(), QPoint(21, 46));
@@ -77,7 +79,7 @@ void tst_set_object_position::placesFromTheSkin()
 void tst_set_object_position::fontColorReachesTheNineLabels()
 {
     widget->writeSkin(QStringLiteral("white"), "FontColor=0000FF\r\nFontColor=FFFFFF\r\n");
-    QVERIFY(form->SetObjectPosition(QStringLiteral("white")));
+    QVERIFY(program->SetObjectPosition(QStringLiteral("white")));
     for (QLabel *label : widget->colouredLabels()) {
         QCOMPARE(label->palette().color(label->foregroundRole()), QColor(Qt::white));
     }
@@ -89,9 +91,9 @@ void tst_set_object_position::ownBarThenBuiltInBar()
     widget->writeSkin(QStringLiteral("plain"), "FontColor=0\r\n");
     const qint64 builtIn = form->bakBar_PCT->pixmap().cacheKey();
 
-    QVERIFY(form->SetObjectPosition(QStringLiteral("own")));
+    QVERIFY(program->SetObjectPosition(QStringLiteral("own")));
     QCOMPARE(form->bar_PCT->pixmap().toImage().pixelColor(0, 0), QColor(Qt::magenta));
-    QVERIFY(form->SetObjectPosition(QStringLiteral("plain")));
+    QVERIFY(program->SetObjectPosition(QStringLiteral("plain")));
     QCOMPARE(form->bar_PCT->pixmap().cacheKey(), builtIn);
     QCOMPARE(form->bakBar_PCT->pixmap().cacheKey(), builtIn);
 }
@@ -101,9 +103,9 @@ void tst_set_object_position::switchKeepsPlacesTheSecondSkinLacks()
     widget->writeSkin(QStringLiteral("first"),
                       "PowerSource=30,5\r\nProgressBar=10,80\r\nFontColor=FF0000\r\n");
     widget->writeSkin(QStringLiteral("second"), "BatteryTime=50,60\r\nFontColor=00FF00\r\n");
-    QVERIFY(form->SetObjectPosition(QStringLiteral("first")));
+    QVERIFY(program->SetObjectPosition(QStringLiteral("first")));
     const QPoint bar = form->barBase_PCT->pos();
-    QVERIFY(form->SetObjectPosition(QStringLiteral("second")));
+    QVERIFY(program->SetObjectPosition(QStringLiteral("second")));
     QCOMPARE(form->powerSourceCAP_LBL->pos(), QPoint(30, 5));
     QCOMPARE(form->batteryTimeCAP_LBL->pos(), QPoint(50, 60));
     QCOMPARE(form->barBase_PCT->pos(), bar);
@@ -116,9 +118,9 @@ void tst_set_object_position::progressBarColorChangesNothing()
     widget->writeSkin(QStringLiteral("a"), "PowerSource=3,4\r\nFontColor=0\r\n");
     widget->writeSkin(QStringLiteral("b"),
                       "PowerSource=3,4\r\nProgressBarColor=FF00FF\r\nFontColor=0\r\n");
-    QVERIFY(form->SetObjectPosition(QStringLiteral("a")));
+    QVERIFY(program->SetObjectPosition(QStringLiteral("a")));
     WidgetFixture::SkinState withoutIt = widget->skinState();
-    QVERIFY(form->SetObjectPosition(QStringLiteral("b")));
+    QVERIFY(program->SetObjectPosition(QStringLiteral("b")));
     WidgetFixture::SkinState withIt = widget->skinState();
     // The faces are different files; everything else must match.
     withoutIt.face = withIt.face = 0;
@@ -205,11 +207,11 @@ void tst_set_object_position::incompleteSkinLeavesTheWidget()
     }
 
     const WidgetFixture::SkinState before = widget->skinState();
-    const QString logBefore = form->debugForm()->logText();
-    QVERIFY(!form->SetObjectPosition(name));
+    const QString logBefore = program->debugForm()->logText();
+    QVERIFY(!program->SetObjectPosition(name));
     QVERIFY(widget->skinState() == before);
 
-    const QString added = form->debugForm()->logText().mid(logBefore.size());
+    const QString added = program->debugForm()->logText().mid(logBefore.size());
     QCOMPARE(added.count(QStringLiteral("\r\n")), 1);
     QVERIFY(added.endsWith(QStringLiteral("\r\n")));
     QVERIFY2(added.contains(u'"' + name + u'"'), qPrintable(added));
@@ -221,9 +223,9 @@ void tst_set_object_position::incompleteAfterAppliedSkinKeepsThatSkin()
     widget->writeSkin(QStringLiteral("good"), "PowerSource=40,4\r\nFontColor=FFFFFF\r\n",
                       QSize(180, 100), true);
     widget->writeSkin(QStringLiteral("bad"), "PowerSource=1,1\r\nFontColor=xyz\r\n");
-    QVERIFY(form->SetObjectPosition(QStringLiteral("good")));
+    QVERIFY(program->SetObjectPosition(QStringLiteral("good")));
     const WidgetFixture::SkinState before = widget->skinState();
-    QVERIFY(!form->SetObjectPosition(QStringLiteral("bad")));
+    QVERIFY(!program->SetObjectPosition(QStringLiteral("bad")));
     QVERIFY(widget->skinState() == before);
 }
 

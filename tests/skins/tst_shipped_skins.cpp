@@ -1,6 +1,6 @@
 #include "support/WidgetFixture.h"
 
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "skins/SkinFolderList.h"
 #include "skins/skinSelect_FORM.h"
 
@@ -67,14 +67,15 @@ void tst_shipped_skins::shipped()
 {
     QFETCH(QString, name);
     WidgetFixture widget({1, 1, 100, 1}, true);
+    Program &program = widget.program;
     main_FORM &form = widget.form;
     widget.readyForSkins();
-    QVERIFY(form.SetObjectPosition(name));
+    QVERIFY(program.SetObjectPosition(name));
     labelsOnFace(form);
     form.bar_PCT->resize(form.barBase_PCT->width() * 3 / 4, form.bar_PCT->height());
     render(form, name);
 
-    skinSelect_FORM *chooser = form.skinSelectForm();
+    skinSelect_FORM *chooser = program.skinSelectForm();
     const QList<QListWidgetItem *> items = chooser->skinList_LST->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     chooser->skinList_LST->setCurrentItem(items.first());

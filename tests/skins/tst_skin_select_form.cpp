@@ -1,6 +1,6 @@
 #include "support/WidgetFixture.h"
 
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "forms/Twips.h"
 #include "skins/skinSelect_FORM.h"
 
@@ -35,6 +35,7 @@ private:
     WidgetFixture *widget = nullptr;
     ProgramFolderFixture *dir = nullptr;
     main_FORM *form = nullptr;
+    Program *program = nullptr;
 };
 
 void tst_skin_select_form::init()
@@ -42,6 +43,7 @@ void tst_skin_select_form::init()
     widget = new WidgetFixture;
     dir = &widget->dir;
     form = &widget->form;
+    program = &widget->program;
     widget->readyForSkins();
 }
 
@@ -52,7 +54,7 @@ void tst_skin_select_form::cleanup()
 
 void tst_skin_select_form::select(const QString &name)
 {
-    QListWidget *list = form->skinSelectForm()->skinList_LST;
+    QListWidget *list = program->skinSelectForm()->skinList_LST;
     const QList<QListWidgetItem *> items = list->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     list->setCurrentItem(items.first());
@@ -60,7 +62,7 @@ void tst_skin_select_form::select(const QString &name)
 
 void tst_skin_select_form::controls()
 {
-    skinSelect_FORM *chooser = form->skinSelectForm();
+    skinSelect_FORM *chooser = program->skinSelectForm();
     QCOMPARE(chooser->windowTitle(), QStringLiteral("背景選択"));
     QCOMPARE(chooser->size(), QSize(px(4095), px(2640)));
     const QList<QLabel *> headings = chooser->findChildren<QLabel *>(QStringLiteral("Label1"));
@@ -89,7 +91,7 @@ void tst_skin_select_form::listsSkinFoldersOnceAtCreation()
     for (const char *name : {"beta", "alpha", ".svn", ".hidden"})
         QVERIFY(QDir().mkpath(dir->file(QStringLiteral("skin/") + QString::fromLatin1(name))));
     dir->write(QStringLiteral("skin/readme.txt"), "not a skin");
-    QListWidget *list = form->skinSelectForm()->skinList_LST;
+    QListWidget *list = program->skinSelectForm()->skinList_LST;
     QStringList names;
     for (int row = 0; row < list->count(); ++row)
         names.append(list->item(row)->text());
@@ -98,12 +100,12 @@ void tst_skin_select_form::listsSkinFoldersOnceAtCreation()
 
     // Folders added later show only in a chooser created anew.
     QVERIFY(QDir().mkpath(dir->file(QStringLiteral("skin/gamma"))));
-    QCOMPARE(form->skinSelectForm()->skinList_LST->count(), 2);
+    QCOMPARE(program->skinSelectForm()->skinList_LST->count(), 2);
 }
 
 void tst_skin_select_form::missingSkinFolderListsNothing()
 {
-    QCOMPARE(form->skinSelectForm()->skinList_LST->count(), 0);
+    QCOMPARE(program->skinSelectForm()->skinList_LST->count(), 0);
 }
 
 void tst_skin_select_form::selectionPreviewsAndFits_data()
@@ -120,7 +122,7 @@ void tst_skin_select_form::selectionPreviewsAndFits()
     QFETCH(QSize, face);
     QFETCH(QSize, outerTw);
     widget->writeSkin(QStringLiteral("one"), "FontColor=0\r\n", face);
-    skinSelect_FORM *chooser = form->skinSelectForm();
+    skinSelect_FORM *chooser = program->skinSelectForm();
     chooser->move(40, 30);
     select(QStringLiteral("one"));
     QCOMPARE(chooser->facePreview_PCT->size(), face);
@@ -130,7 +132,7 @@ void tst_skin_select_form::selectionPreviewsAndFits()
     QCOMPARE(chooser->pos(), QPoint(40, 30));
     QCOMPARE(chooser->skinList_LST->size(), QSize(px(1935), px(2400)));
     // Previewing applies nothing.
-    QVERIFY(form->backPicture.isEmpty());
+    QVERIFY(program->backPicture.isEmpty());
     QVERIFY(form->size() != face);
 }
 
@@ -138,7 +140,7 @@ void tst_skin_select_form::builtInBarAfterOwnBar()
 {
     widget->writeSkin(QStringLiteral("own"), "FontColor=0\r\n", QSize(150, 92), true);
     widget->writeSkin(QStringLiteral("plain"), "FontColor=0\r\n");
-    skinSelect_FORM *chooser = form->skinSelectForm();
+    skinSelect_FORM *chooser = program->skinSelectForm();
     select(QStringLiteral("own"));
     QCOMPARE(chooser->bar_PCT->pixmap().toImage().pixelColor(0, 0), QColor(Qt::magenta));
     select(QStringLiteral("plain"));
@@ -150,7 +152,7 @@ void tst_skin_select_form::faceMissingBreaksNothing()
 {
     widget->writeSkin(QStringLiteral("good"), "FontColor=0\r\n", QSize(200, 180));
     QVERIFY(QDir().mkpath(dir->file(QStringLiteral("skin/empty"))));
-    skinSelect_FORM *chooser = form->skinSelectForm();
+    skinSelect_FORM *chooser = program->skinSelectForm();
     select(QStringLiteral("good"));
     select(QStringLiteral("empty"));
     // No picture from the previous skin stays to mislead.
@@ -163,12 +165,12 @@ void tst_skin_select_form::faceMissingBreaksNothing()
 void tst_skin_select_form::doubleClickAppliesAndRecords()
 {
     widget->writeSkin(QStringLiteral("one"), "FontColor=FFFFFF\r\n", QSize(200, 120));
-    skinSelect_FORM *chooser = form->skinSelectForm();
+    skinSelect_FORM *chooser = program->skinSelectForm();
     chooser->show();
     select(QStringLiteral("one"));
     chooser->skinList_LST_DblClick();
     QCOMPARE(form->size(), QSize(200, 120));
-    QCOMPARE(form->backPicture, QStringLiteral("one"));
+    QCOMPARE(program->backPicture, QStringLiteral("one"));
     QVERIFY(chooser->isVisible());
 }
 
@@ -176,31 +178,31 @@ void tst_skin_select_form::doubleClickOnIncompleteSkinRecordsNothing()
 {
     widget->writeSkin(QStringLiteral("good"), "FontColor=0\r\n", QSize(200, 120));
     widget->writeSkin(QStringLiteral("broken"), "PowerSource=1\r\nFontColor=0\r\n");
-    skinSelect_FORM *chooser = form->skinSelectForm();
+    skinSelect_FORM *chooser = program->skinSelectForm();
     select(QStringLiteral("good"));
     chooser->skinList_LST_DblClick();
     const WidgetFixture::SkinState before = widget->skinState();
     select(QStringLiteral("broken"));
     chooser->skinList_LST_DblClick();
-    QCOMPARE(form->backPicture, QStringLiteral("good"));
+    QCOMPARE(program->backPicture, QStringLiteral("good"));
     QVERIFY(widget->skinState() == before);
 }
 
 void tst_skin_select_form::nothingSelectedDoesNothing()
 {
     widget->writeSkin(QStringLiteral("one"), "FontColor=0\r\n");
-    skinSelect_FORM *chooser = form->skinSelectForm();
+    skinSelect_FORM *chooser = program->skinSelectForm();
     const QSize size = chooser->size();
     chooser->skinList_LST_Click();
     chooser->skinList_LST_DblClick();
     QCOMPARE(chooser->size(), size);
-    QVERIFY(form->backPicture.isEmpty());
+    QVERIFY(program->backPicture.isEmpty());
 }
 
 void tst_skin_select_form::escapeHidesWhereverTheFocusIs()
 {
     widget->writeSkin(QStringLiteral("one"), "FontColor=0\r\n");
-    skinSelect_FORM *chooser = form->skinSelectForm();
+    skinSelect_FORM *chooser = program->skinSelectForm();
     for (QWidget *target : QList<QWidget *>{chooser->skinList_LST, chooser}) {
         chooser->show();
         chooser->activateWindow();
@@ -210,19 +212,19 @@ void tst_skin_select_form::escapeHidesWhereverTheFocusIs()
         QVERIFY2(!chooser->isVisible(), qPrintable(target->objectName()));
     }
     // Hidden, not destroyed: the list stays.
-    QVERIFY(form->hasSkinSelectForm());
+    QVERIFY(program->hasSkinSelectForm());
     QCOMPARE(chooser->skinList_LST->count(), 1);
 }
 
 void tst_skin_select_form::closeBoxDestroysAndNextTouchCreatesAnew()
 {
-    QPointer<skinSelect_FORM> first = form->skinSelectForm();
+    QPointer<skinSelect_FORM> first = program->skinSelectForm();
     first->show();
     QVERIFY(QDir().mkpath(dir->file(QStringLiteral("skin/later"))));
     first->close();
     QTRY_VERIFY(first.isNull());
-    QVERIFY(!form->hasSkinSelectForm());
-    QCOMPARE(form->skinSelectForm()->skinList_LST->count(), 1);
+    QVERIFY(!program->hasSkinSelectForm());
+    QCOMPARE(program->skinSelectForm()->skinList_LST->count(), 1);
 }
 
 // The chooser on its own lists the folder it is given and asks for the skin double-clicked;
@@ -242,7 +244,7 @@ void tst_skin_select_form::asksForTheSkinWithoutAWidget()
     chooser.skinList_LST_DblClick();
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("one"));
-    QVERIFY(form->backPicture.isEmpty());
+    QVERIFY(program->backPicture.isEmpty());
 }
 
 QTEST_MAIN(tst_skin_select_form)

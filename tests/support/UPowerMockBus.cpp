@@ -204,6 +204,40 @@ bool UPowerMockBus::setDisplayDeviceProperty(const QString &name, const QVariant
                  QVariant::fromValue(QDBusVariant(value))});
 }
 
+bool UPowerMockBus::invalidateOnBattery(bool onBattery)
+{
+    return invalidate(kUPowerPath, kUPower, QStringLiteral("OnBattery"), onBattery);
+}
+
+bool UPowerMockBus::invalidateDisplayDeviceProperty(const QString &name, const QVariant &value)
+{
+    return invalidate(kDisplayDevicePath, QStringLiteral("org.freedesktop.UPower.Device"), name,
+                      value);
+}
+
+bool UPowerMockBus::invalidate(const QString &path, const QString &interface, const QString &name,
+                               const QVariant &value)
+{
+    // A method of the mock's own that stores the value and emits the signal.
+    const QString code = QStringLiteral(
+        "self.props[args[0]][args[1]] = args[2]\n"
+        "self.EmitSignal('org.freedesktop.DBus.Properties', 'PropertiesChanged', 'sa{sv}as', "
+        "[args[0], {}, [args[1]]])\n");
+    const QString quietly = QStringLiteral("org.tovarin.Test");
+    if (!call(path, kMock, QStringLiteral("AddMethod"),
+              {quietly, QStringLiteral("Invalidate"), QStringLiteral("ssv"), QString(), code}))
+        return false;
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(kUPower, path, quietly, QStringLiteral("Invalidate"));
+    message.setArguments({interface, name, QVariant::fromValue(QDBusVariant(value))});
+    const QDBusMessage reply = connection().call(message, QDBus::Block, kStartTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        m_error = reply.errorMessage();
+        return false;
+    }
+    return true;
+}
+
 int UPowerMockBus::loggedCalls(const QString &text) const
 {
     QFile log(m_callLog);

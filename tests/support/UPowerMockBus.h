@@ -42,6 +42,10 @@ public:
     bool setupDisplayDevice(quint32 type, quint32 state, double percentage, bool isPresent);
     // Sets one DisplayDevice property; give the exact D-Bus type (quint32 for State).
     bool setDisplayDeviceProperty(const QString &name, const QVariant &value);
+    // Sets a property without telling its value: the PropertiesChanged it emits names it
+    // among the invalidated ones only, as a service may for a property it will not send.
+    bool invalidateOnBattery(bool onBattery);
+    bool invalidateDisplayDeviceProperty(const QString &name, const QVariant &value);
 
     // Stops the bus daemon (SIGSTOP) and lets it go on (SIGCONT): it then still accepts
     // connections, but answers nothing until it goes on.
@@ -60,6 +64,8 @@ public:
     QDBusConnection connection() const;
 
 private:
+    bool invalidate(const QString &path, const QString &interface, const QString &name,
+                    const QVariant &value);
     bool call(const QString &path, const QString &interface, const QString &method,
               const QVariantList &arguments);
     bool launchBus();

@@ -3,7 +3,7 @@
 #include "FakePowerSource.h"
 #include "ProgramFolderFixture.h"
 #include "SpokenScripts.h"
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "power/PowerTracker.h"
 
@@ -13,15 +13,15 @@
 #include <QList>
 #include <QRect>
 
-// The widget over a fake power source and a program folder of the test's own. Ending the
-// program only counts, so that the test goes on after it. Every script the power state hands
-// over is recorded in order.
+// The program and its widget over a fake power source and a program folder of the test's own.
+// Ending the program only counts, so that the test goes on after it. Every script the power state
+// hands over is recorded in order.
 struct WidgetFixture {
     explicit WidgetFixture(PowerReadings readings = {1, 1, 100, 1}, bool withShippedFiles = false)
         : power(readings), dir(withShippedFiles)
     {
-        form.endProcess = [this] { ++ended; };
-        QObject::connect(&form.powerTracker(), &PowerTracker::speak,
+        program.endProcess = [this] { ++ended; };
+        QObject::connect(&program.powerTracker(), &PowerTracker::speak,
                          [this](const QString &script) { scripts.record(script); });
     }
 
@@ -30,16 +30,17 @@ struct WidgetFixture {
     void useKeyedMessages()
     {
         form.batteryCheck_TMR.setEnabled(false);
-        form.messageTable = SpokenScripts::keyedTable();
+        program.messageTable = SpokenScripts::keyedTable();
         dir.write(QStringLiteral("pomu_sstp.txt"), SpokenScripts::keyedFile());
     }
 
     QString spoken() { return scripts.spoken(); }
-    QString log() { return form.debugForm()->logText(); }
+    QString log() { return program.debugForm()->logText(); }
 
     FakePowerSource power;
     ProgramFolderFixture dir;
-    main_FORM form{power, dir.path()};
+    Program program{power, dir.path()};
+    main_FORM &form = program.widget();
     int ended = 0;
 
     // ---- Skins ----
@@ -47,7 +48,7 @@ struct WidgetFixture {
     // What start-up sets before a skin can be applied: the skin folder and the built-in bar.
     void readyForSkins()
     {
-        form.skinPath = dir.file(QStringLiteral("skin"));
+        program.skinPath = dir.file(QStringLiteral("skin"));
         form.bakBar_PCT->setPixmap(form.bar_PCT->pixmap());
     }
 

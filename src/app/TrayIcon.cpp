@@ -1,18 +1,19 @@
-#include "app/main_FORM.h"
-#include "platform/TrayWatcher.h"
-#include "settings/config_FORM.h"
+#include "app/TrayIcon.h"
 
-#include <QCursor>
+#include "platform/TrayWatcher.h"
+
 #include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
 
-void main_FORM::trayAdd()
+TrayIcon::TrayIcon(QObject *parent) : QObject(parent) {}
+
+void TrayIcon::trayAdd()
 {
     m_trayWanted = true;
     if (!m_trayWatcher && TrayWatcher::neededHere()) {
         m_trayWatcher = new TrayWatcher(this);
-        connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &main_FORM::trayLate);
+        connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &TrayIcon::trayLate);
     }
     if (!m_tray) {
         // Where no tray runs yet the icon is made when one starts (trayLate); where none
@@ -24,7 +25,7 @@ void main_FORM::trayAdd()
         m_trayOnBus = onBus;
         m_tray = new QSystemTrayIcon(this);
         m_tray->setObjectName(QStringLiteral("notifyIcon"));
-        connect(m_tray, &QSystemTrayIcon::activated, this, &main_FORM::trayActivated);
+        connect(m_tray, &QSystemTrayIcon::activated, this, &TrayIcon::trayActivated);
         if (m_trayMenu)
             m_tray->setContextMenu(m_trayMenu);
     }
@@ -33,27 +34,28 @@ void main_FORM::trayAdd()
     m_tray->show();
 }
 
-void main_FORM::trayRemove()
+void TrayIcon::trayRemove()
 {
     m_trayWanted = false;
     if (m_tray)
         m_tray->hide();
 }
 
-void main_FORM::trayModify()
+void TrayIcon::trayModify()
 {
     if (m_tray)
         m_tray->setToolTip(trayIcon.trayTip());
 }
 
-void main_FORM::trayLate()
+void TrayIcon::trayLate()
 {
-    // Once made, the icon follows its kind of tray through restarts by itself.
-    if (m_trayWanted && !m_tray && !m_unloading)
+    // Once made, the icon follows its kind of tray through restarts by itself. After the
+    // removal at the end nothing is wanted any more.
+    if (m_trayWanted && !m_tray)
         trayAdd();
 }
 
-void main_FORM::traySetMenu(QMenu *menu)
+void TrayIcon::traySetMenu(QMenu *menu)
 {
     // With its menu the icon offers it to StatusNotifierItem hosts, which ask for it over
     // D-Bus; on an XEmbed tray Qt opens it itself at the right press.
@@ -62,23 +64,23 @@ void main_FORM::traySetMenu(QMenu *menu)
         m_tray->setContextMenu(menu);
 }
 
-void main_FORM::trayActivated(QSystemTrayIcon::ActivationReason reason)
+void TrayIcon::trayActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        restoreWidget();
+        emit restoreRequested();
         break;
     case QSystemTrayIcon::Context:
         // Before start-up gave the icon its menu nothing else opens it.
         if (!m_tray || !m_tray->contextMenu())
-            configForm()->headerMenu->popup(QCursor::pos());
+            emit menuRequested();
         break;
     default:
         break;
     }
 }
 
-bool main_FORM::trayShown() const
+bool TrayIcon::trayShown() const
 {
     if (!m_tray || !m_tray->isVisible())
         return false;
@@ -87,28 +89,7 @@ bool main_FORM::trayShown() const
     return m_trayOnBus ? m_trayWatcher->statusNotifierWatcher() : m_trayWatcher->xembedTray();
 }
 
-void main_FORM::restoreWidget()
-{
-    showAtPlace();
-    setWindowState(windowState() &
-                   ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    setVisible(true);
-    WindowActive();
-    setFocus(Qt::OtherFocusReason);
-}
-
-void main_FORM::WindowActive()
-{
-    raise();
-    activateWindow();
-}
-
-void main_FORM::Call_Configure()
-{
-    configForm()->Call_Configure();
-}
-
-void main_FORM::showKeyHelp()
+void TrayIcon::showKeyHelp()
 {
     const QString text =
         QStringList{

@@ -1,4 +1,4 @@
-#include "app/main_FORM.h"
+#include "app/Program.h"
 #include "forms/CheckBoxValue.h"
 #include "forms/Twips.h"
 #include "messaging/pomuConfig_FORM.h"
@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -24,8 +23,8 @@ using Values = SettingsFile::Values;
 // takes the value. A window comes into being when one of its rows first runs.
 struct Binding {
     SettingsFile::Key key;
-    void (*load)(main_FORM &w, const Entry &e);
-    void (*save)(main_FORM &w, Values &v);
+    void (*load)(Program &p, const Entry &e);
+    void (*save)(Program &p, Values &v);
 };
 
 int pixels(const Entry &e)
@@ -42,60 +41,62 @@ QPoint screenPlace(main_FORM &w)
 
 constexpr Binding kBindings[SettingsFile::kKeyCount] = {
     {SettingsFile::WindowPositionLeft,
-     [](main_FORM &w, const Entry &e) { w.move(pixels(e), w.y()); },
-     [](main_FORM &w, Values &v) { v.windowPositionLeft = float(twips(screenPlace(w).x())); }},
-    {SettingsFile::WindowPositionTop,
-     [](main_FORM &w, const Entry &e) { w.move(w.x(), pixels(e)); },
-     [](main_FORM &w, Values &v) { v.windowPositionTop = float(twips(screenPlace(w).y())); }},
-    {SettingsFile::SamplingTime,
-     [](main_FORM &w, const Entry &e) {
-         w.configForm()->samplingTime_TXT->setText(e.text);
-         if (e.applicable)
-             w.batteryCheck_TMR.setInterval(int(e.number));
-     },
-     [](main_FORM &w, Values &v) { v.samplingTime = w.configForm()->samplingTime_TXT->text(); }},
-    {SettingsFile::AllwaysOnTop,
-     [](main_FORM &w, const Entry &e) {
-         setCheckValue(w.configForm()->allwaysOnTop_CHK, int(e.number));
-     },
-     [](main_FORM &w, Values &v) {
-         v.allwaysOnTop = checkValue(w.configForm()->allwaysOnTop_CHK);
+     [](Program &p, const Entry &e) { p.widget().move(pixels(e), p.widget().y()); },
+     [](Program &p, Values &v) {
+         v.windowPositionLeft = float(twips(screenPlace(p.widget()).x()));
      }},
-    {SettingsFile::BatteryFull,
-     [](main_FORM &w, const Entry &e) { w.configForm()->batteryFull_TXT->setText(e.text); },
-     [](main_FORM &w, Values &v) { v.batteryFull = w.configForm()->batteryFull_TXT->text(); }},
-    {SettingsFile::BatteryMedium,
-     [](main_FORM &w, const Entry &e) { w.configForm()->batteryMedium_TXT->setText(e.text); },
-     [](main_FORM &w, Values &v) { v.batteryMedium = w.configForm()->batteryMedium_TXT->text(); }},
-    {SettingsFile::BatteryLower,
-     [](main_FORM &w, const Entry &e) { w.configForm()->batteryLower_TXT->setText(e.text); },
-     [](main_FORM &w, Values &v) { v.batteryLower = w.configForm()->batteryLower_TXT->text(); }},
-    {SettingsFile::BatteryDone,
-     [](main_FORM &w, const Entry &e) { w.configForm()->batteryDone_TXT->setText(e.text); },
-     [](main_FORM &w, Values &v) { v.batteryDone = w.configForm()->batteryDone_TXT->text(); }},
-    {SettingsFile::BackPicture, [](main_FORM &w, const Entry &e) { w.backPicture = e.text; },
-     [](main_FORM &w, Values &v) { v.backPicture = w.backPicture; }},
-    {SettingsFile::PomuIP,
-     [](main_FORM &w, const Entry &e) { w.pomuConfigForm()->pomuAddr_TXT->setText(e.text); },
-     [](main_FORM &w, Values &v) { v.pomuIP = w.pomuConfigForm()->pomuAddr_TXT->text(); }},
-    {SettingsFile::PomuPort,
-     [](main_FORM &w, const Entry &e) { w.pomuConfigForm()->pomuPort_TXT->setText(e.text); },
-     [](main_FORM &w, Values &v) { v.pomuPort = w.pomuConfigForm()->pomuPort_TXT->text(); }},
-    {SettingsFile::PomuSender,
-     [](main_FORM &w, const Entry &e) { w.pomuConfigForm()->pomuSender_TXT->setText(e.text); },
-     [](main_FORM &w, Values &v) { v.pomuSender = w.pomuConfigForm()->pomuSender_TXT->text(); }},
-    {SettingsFile::PomuDesc,
-     [](main_FORM &w, const Entry &e) {
-         setCheckValue(w.pomuConfigForm()->pomuSenderPrint_CHK, int(e.number));
+    {SettingsFile::WindowPositionTop,
+     [](Program &p, const Entry &e) { p.widget().move(p.widget().x(), pixels(e)); },
+     [](Program &p, Values &v) {
+         v.windowPositionTop = float(twips(screenPlace(p.widget()).y()));
+     }},
+    {SettingsFile::SamplingTime,
+     [](Program &p, const Entry &e) {
+         p.configForm()->samplingTime_TXT->setText(e.text);
+         if (e.applicable)
+             p.widget().batteryCheck_TMR.setInterval(int(e.number));
      },
-     [](main_FORM &w, Values &v) {
-         v.pomuDesc = checkValue(w.pomuConfigForm()->pomuSenderPrint_CHK);
+     [](Program &p, Values &v) { v.samplingTime = p.configForm()->samplingTime_TXT->text(); }},
+    {SettingsFile::AllwaysOnTop,
+     [](Program &p, const Entry &e) {
+         setCheckValue(p.configForm()->allwaysOnTop_CHK, int(e.number));
+     },
+     [](Program &p, Values &v) { v.allwaysOnTop = checkValue(p.configForm()->allwaysOnTop_CHK); }},
+    {SettingsFile::BatteryFull,
+     [](Program &p, const Entry &e) { p.configForm()->batteryFull_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.batteryFull = p.configForm()->batteryFull_TXT->text(); }},
+    {SettingsFile::BatteryMedium,
+     [](Program &p, const Entry &e) { p.configForm()->batteryMedium_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.batteryMedium = p.configForm()->batteryMedium_TXT->text(); }},
+    {SettingsFile::BatteryLower,
+     [](Program &p, const Entry &e) { p.configForm()->batteryLower_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.batteryLower = p.configForm()->batteryLower_TXT->text(); }},
+    {SettingsFile::BatteryDone,
+     [](Program &p, const Entry &e) { p.configForm()->batteryDone_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.batteryDone = p.configForm()->batteryDone_TXT->text(); }},
+    {SettingsFile::BackPicture, [](Program &p, const Entry &e) { p.backPicture = e.text; },
+     [](Program &p, Values &v) { v.backPicture = p.backPicture; }},
+    {SettingsFile::PomuIP,
+     [](Program &p, const Entry &e) { p.pomuConfigForm()->pomuAddr_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.pomuIP = p.pomuConfigForm()->pomuAddr_TXT->text(); }},
+    {SettingsFile::PomuPort,
+     [](Program &p, const Entry &e) { p.pomuConfigForm()->pomuPort_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.pomuPort = p.pomuConfigForm()->pomuPort_TXT->text(); }},
+    {SettingsFile::PomuSender,
+     [](Program &p, const Entry &e) { p.pomuConfigForm()->pomuSender_TXT->setText(e.text); },
+     [](Program &p, Values &v) { v.pomuSender = p.pomuConfigForm()->pomuSender_TXT->text(); }},
+    {SettingsFile::PomuDesc,
+     [](Program &p, const Entry &e) {
+         setCheckValue(p.pomuConfigForm()->pomuSenderPrint_CHK, int(e.number));
+     },
+     [](Program &p, Values &v) {
+         v.pomuDesc = checkValue(p.pomuConfigForm()->pomuSenderPrint_CHK);
      }},
     {SettingsFile::PomuTalk,
-     [](main_FORM &w, const Entry &e) {
-         setCheckValue(w.pomuConfigForm()->usePomu_CHK, int(e.number));
+     [](Program &p, const Entry &e) {
+         setCheckValue(p.pomuConfigForm()->usePomu_CHK, int(e.number));
      },
-     [](main_FORM &w, Values &v) { v.pomuTalk = checkValue(w.pomuConfigForm()->usePomu_CHK); }},
+     [](Program &p, Values &v) { v.pomuTalk = checkValue(p.pomuConfigForm()->usePomu_CHK); }},
 };
 
 constexpr bool inKeyOrder()
@@ -110,7 +111,7 @@ static_assert(inKeyOrder(), "a line's key is its row");
 
 } // namespace
 
-void main_FORM::Load_INI()
+void Program::Load_INI()
 {
     const RegularFile::Reading file = RegularFile::read(IniFile, SettingsFile::kMaxFileBytes);
     if (!file.ok()) {
@@ -135,7 +136,7 @@ void main_FORM::Load_INI()
                      .arg(IniFile));
 }
 
-void main_FORM::Save_INI()
+void Program::Save_INI()
 {
     SettingsFile::Values values;
     for (const Binding &binding : kBindings)
@@ -149,49 +150,27 @@ void main_FORM::Save_INI()
         return;
     }
 
-    // Written beside the old file and renamed over it: a crash, a kill or a full disk in the
-    // middle of a save leaves the previous settings whole.
     // Installed, the settings live in the user's configuration folder, which a first start
     // may not have yet; a program folder is there already.
     if (m_layout.installed())
         QDir().mkpath(QFileInfo(IniFile).path());
-    QSaveFile file(IniFile);
-    // errorString() is "Unknown error" when the device gives no reason; never empty.
-    QString failure;
-    // Unbuffered, so that a short write (a full disk) shows here instead of being lost in
-    // the flush at commit, which would rename a cut file over the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        failure = file.errorString();
-    } else {
-        qint64 done = 0;
-        while (done < bytes.size()) {
-            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-            if (n <= 0) {
-                failure = file.errorString();
-                break;
-            }
-            done += n;
-        }
-        if (!failure.isEmpty())
-            file.cancelWriting();
-        else if (!file.commit())
-            failure = file.errorString();
-    }
+    // Written beside the old file and renamed over it: the previous settings stay whole.
+    const QString failure = RegularFile::replace(IniFile, bytes);
     if (!failure.isEmpty())
         DebugOut(QStringLiteral("Save_INI: could not write %1 (%2); the previous file is kept")
                      .arg(IniFile, failure));
 }
 
-void main_FORM::applySamplingTime(const QString &text)
+void Program::applySamplingTime(const QString &text)
 {
     // A text the timer cannot take leaves the sampling as it was; the text itself stays, and
     // was saved, as typed.
     if (const std::optional<int> interval = SettingsFile::samplingInterval(text)) {
-        batteryCheck_TMR.setInterval(*interval);
+        m_widget.batteryCheck_TMR.setInterval(*interval);
     } else {
         DebugOut(QStringLiteral("SamplingTime: \"%1\" is no interval from 0 to 65535 ms; "
                                 "sampling stays at %2 ms")
                      .arg(text)
-                     .arg(batteryCheck_TMR.interval()));
+                     .arg(m_widget.batteryCheck_TMR.interval()));
     }
 }

@@ -1,0 +1,326 @@
+#include "app/Program.h"
+
+#include "forms/CheckBoxValue.h"
+#include "forms/ShowCentred.h"
+#include "log/debug_FORM.h"
+#include "messaging/MessageTableReader.h"
+#include "messaging/Pomu_Engine.h"
+#include "messaging/pomuConfig_FORM.h"
+#include "platform/PowerSource.h"
+#include "platform/RegularFile.h"
+#include "platform/WindowSystem.h"
+#include "power/PowerDisplay.h"
+#include "power/PowerTracker.h"
+#include "settings/config_FORM.h"
+#include "skins/SkinFolder.h"
+#include "skins/SkinFolderList.h"
+#include "skins/skinSelect_FORM.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <cstdio>
+#include <unistd.h>
+
+Program::Program(PowerSource &power, const QString &appFolder, QObject *parent)
+    : Program(power, ProgramLayout::inFolder(appFolder), parent)
+{
+}
+
+Program::Program(PowerSource &power, const ProgramLayout &layout, QObject *parent)
+    : QObject(parent), SysInfo(power), m_layout(layout)
+{
+    endProcess = [] {
+        std::fflush(nullptr);
+        ::_exit(0);
+    };
+    main_FORM &w = m_widget;
+
+    // The fields are read at each step of a request; the window is created on first use.
+    m_engine = new Pomu_Engine([this] { return pomuConfigForm()->endpoint(); }, this);
+    connect(m_engine, &Pomu_Engine::logEntry, this, &Program::DebugOut);
+
+    connect(&w, &main_FORM::samplingTick, this, &Program::samplingTick);
+    // The sampling tick runs only after one of its inputs changed. This connection comes
+    // before the tracker's own (made when the tracker is created, below), so that a tick due
+    // while the tracker lets pending events run finds the new readings marked.
+    connect(&SysInfo, &PowerSource::PowerStatusChanged, &w.batteryCheck_TMR,
+            &IntervalTimer::markChanged);
+    connect(&w.batteryCheck_TMR, &IntervalTimer::intervalChanged, this, [this](int intervalMs) {
+        SysInfo.setSamplingInterval(intervalMs);
+        m_widget.batteryCheck_TMR.markChanged();
+    });
+    m_power = new PowerTracker(
+        SysInfo, [this](const QString &key) { return messageTable.text(key); },
+        [this] { return thresholds(); }, this);
+    connect(m_power, &PowerTracker::acStatusRecorded, &w.batteryCheck_TMR,
+            &IntervalTimer::markChanged);
+    connect(m_power, &PowerTracker::batteryStatusShown, &w, &main_FORM::showBatteryStatus);
+    connect(m_power, &PowerTracker::batteryTimeShown, &w, &main_FORM::showBatteryTime);
+    connect(m_power, &PowerTracker::speak, m_engine,
+            [this](const QString &script) { m_engine->SendScript(script, QString()); });
+    connect(m_power, &PowerTracker::logEntry, this, &Program::DebugOut);
+
+    // The widget's gestures and the tray's clicks.
+    connect(&w, &main_FORM::showLogRequested, this, &Program::showDebugWindow);
+    connect(&w, &main_FORM::pomuConfigRequested, this, &Program::ViewPomuConfig);
+    connect(&w, &main_FORM::configureRequested, this, &Program::Call_Configure);
+    connect(&w, &main_FORM::unloadRequested, this, &Program::Form_Unload);
+    w.trayShown = [this] { return m_tray.trayShown(); };
+    connect(&m_tray, &TrayIcon::restoreRequested, &w, &main_FORM::restoreWidget);
+    connect(&m_tray, &TrayIcon::menuRequested, this,
+            [this] { configForm()->headerMenu->popup(QCursor::pos()); });
+}
+
+Program::~Program()
+{
+    delete m_skinSelect.data();
+    delete m_debug.data();
+    delete m_pomuConfig.data();
+    delete m_config.data();
+}
+
+void Program::Form_Load()
+{
+    main_FORM &w = m_widget;
+    m_settingsUnread = true;
+    const QString rule = QStringLiteral("---------------------");
+    DebugOut(rule + QStringLiteral("\r\n開始時刻：") + w.makeTime() + QStringLiteral("\r\n") +
+             rule + QStringLiteral("\r\n"));
+    DebugOut(m_layout.description());
+
+    // A fixed size, said in the size hints too: tiling window managers float such windows.
+    w.setFixedSize(w.base_PCT->size());
+    w.mask_LBL->setGeometry(w.base_PCT->rect());
+
+    Load_PomuSSTP();
+
+    m_tray.trayIcon.hIcon = w.windowIcon();
+
+    ToolTipMessage();
+    m_tray.trayAdd();
+
+    // Skins without a bar picture of their own take this one.
+    w.bakBar_PCT->setPixmap(w.bar_PCT->pixmap());
+
+    IniFile = m_layout.settingsFile();
+
+    // On battery this lets pending events run, tray input among them: the icon is there.
+    m_power->BatteryType(0, -1);
+
+    // Creates the settings and messaging windows on the first line that touches them.
+    Load_INI();
+    m_settingsUnread = false;
+
+    w.mouseDownFlag = 0;
+    // The level messages stay silent until an AC status is recorded again.
+    m_power->PowerStatus = LevelBands::kNoStatusRecorded;
+    m_skinFoldersBefore = m_layout.skinFolders();
+    skinPath = m_skinFoldersBefore.takeLast();
+
+    // The messaging window's load reaction sets the talk switch, before the greeting.
+    pomuConfigForm();
+    debugForm();
+
+    AOT_Check();
+
+    configForm()->headerMenu->menuAction()->setVisible(false);
+    m_tray.traySetMenu(configForm()->headerMenu);
+
+    // Needs skinPath and the built-in bar in bakBar_PCT.
+    if (!backPicture.isEmpty())
+        SetObjectPosition(backPicture);
+
+    // Silent: PowerStatus is kNoStatusRecorded.
+    m_power->BatteryRemainder(0);
+    m_power->BatteryStat(0, 0);
+    m_power->FirstBootMessage();
+
+    w.batteryCheck_TMR.markChanged();
+    // Shown only once the greeting is handed over.
+    w.showAtPlace();
+}
+
+void Program::samplingTick()
+{
+    ToolTipMessage();
+    m_power->BatteryRemainder(-1);
+}
+
+void Program::ToolTipMessage()
+{
+    const PowerDisplay::Shown shown =
+        PowerDisplay::of(SysInfo.readings(), m_widget.barBase_PCT->width());
+    m_widget.showReadings(shown);
+    if (m_tray.trayIcon.setTip(shown.tip))
+        m_tray.trayModify();
+}
+
+LevelBands::Thresholds Program::thresholds()
+{
+    config_FORM *config = configForm();
+    LevelBands::Thresholds thresholds;
+    thresholds.text[LevelBands::Done] = config->batteryDone_TXT->text();
+    thresholds.text[LevelBands::Lower] = config->batteryLower_TXT->text();
+    thresholds.text[LevelBands::Medium] = config->batteryMedium_TXT->text();
+    thresholds.text[LevelBands::Full] = config->batteryFull_TXT->text();
+    return thresholds;
+}
+
+void Program::Form_Unload()
+{
+    if (m_unloading)
+        return;
+    m_unloading = true;
+    m_tray.trayRemove();
+    // On battery, start-up lets pending events run before it reads the settings file: an
+    // unload asked for then (SIGTERM, a log-off) keeps the file as it is.
+    if (m_settingsUnread)
+        DebugOut(QStringLiteral("Form_Unload: ended before the settings were read; %1 is kept\r\n")
+                     .arg(IniFile));
+    else
+        Save_INI();
+    WindowSystem::instance().flush();
+    endProcess();
+}
+
+void Program::AOT_Check()
+{
+    main_FORM::SetTopMost(&m_widget, checkValue(configForm()->allwaysOnTop_CHK) == 1 ? -1 : 0);
+}
+
+void Program::Call_Configure()
+{
+    configForm()->Call_Configure();
+}
+
+void Program::showDebugWindow()
+{
+    showCentred(debugForm());
+}
+
+void Program::ViewPomuConfig()
+{
+    pomuEngine().SendScript(
+        QStringLiteral("\\h\\s0%selfnameに関係する設定をします。\\n"
+                       "\\u\\s0ヘルプは%selfnameが居とったらF1キーで教えてくれるで。\\n\\e"),
+        QString());
+    showCentred(pomuConfigForm());
+}
+
+void Program::Load_PomuSSTP()
+{
+    DebugOut(MessageTableReader::startLine());
+    const QString path = m_layout.messageTableFile();
+    const RegularFile::Reading file = RegularFile::read(path, MessageTableReader::kMaxFileBytes);
+    if (!file.ok()) {
+        // Start-up goes on with every text empty.
+        messageTable = MessageTable();
+        DebugOut(MessageTableReader::failedLine(path, file.problem));
+        return;
+    }
+    const MessageFileReading reading =
+        MessageTableReader::read(file.bytes, [this] { return int(SysInfo.BatteryLifePercent()); });
+    for (const QString &entry : reading.log)
+        DebugOut(entry);
+    messageTable = reading.table;
+}
+
+bool Program::SetObjectPosition(const QString &pictureFilePath)
+{
+    // Everything is read and checked before the widget changes, so that a broken skin
+    // leaves the current face as it is.
+    const SkinFolder::Contents skin =
+        SkinFolder::read(SkinFolderList::folderOf(skinFolders(), pictureFilePath), pictureFilePath);
+    if (!skin.complete) {
+        DebugOut(QStringLiteral("SetObjectPosition: skin \"%1\" not applied: %2\r\n")
+                     .arg(pictureFilePath, skin.problem));
+        return false;
+    }
+    m_widget.applySkin(skin);
+    return true;
+}
+
+config_FORM *Program::configForm()
+{
+    if (!m_config) {
+        m_config = new config_FORM();
+        main_FORM *w = &m_widget;
+        connect(m_config, &config_FORM::saveRequested, this, &Program::Save_INI);
+        connect(m_config, &config_FORM::samplingTimeChosen, this, &Program::applySamplingTime);
+        connect(m_config, &config_FORM::defaultFaceRequested, this, [this] {
+            backPicture.clear();
+            Save_INI();
+        });
+        connect(m_config, &config_FORM::skinChooserRequested, this,
+                [this] { showCentred(skinSelectForm()); });
+        connect(m_config, &config_FORM::topMostToggled, this, &Program::AOT_Check);
+        connect(m_config, &config_FORM::horizontalPlaceRequested, w,
+                [w](int index) { w->placeAtEdge(Qt::Horizontal, index); });
+        connect(m_config, &config_FORM::verticalPlaceRequested, w,
+                [w](int index) { w->placeAtEdge(Qt::Vertical, index); });
+        connect(m_config, &config_FORM::pomuConfigureChosen, this, &Program::ViewPomuConfig);
+        connect(m_config, &config_FORM::helpRequested, this, &TrayIcon::showKeyHelp);
+        connect(m_config, &config_FORM::exitChosen, w, &main_FORM::exitProgram);
+        m_config->Form_Load();
+        // The thresholds are read by every sampling tick.
+        for (QLineEdit *threshold : {m_config->batteryDone_TXT, m_config->batteryLower_TXT,
+                                     m_config->batteryMedium_TXT, m_config->batteryFull_TXT})
+            connect(threshold, &QLineEdit::textChanged, w, &main_FORM::markSamplingInput);
+        w->markSamplingInput();
+    }
+    return m_config;
+}
+
+pomuConfig_FORM *Program::pomuConfigForm()
+{
+    if (!m_pomuConfig) {
+        m_pomuConfig = new pomuConfig_FORM();
+        pomuConfig_FORM *form = m_pomuConfig;
+        connect(m_engine, &Pomu_Engine::statusChanged, form, &pomuConfig_FORM::showStatus);
+        connect(m_engine, &Pomu_Engine::resetAvailable, form, &pomuConfig_FORM::showResetAvailable);
+        connect(form, &pomuConfig_FORM::saveRequested, this, &Program::Save_INI);
+        connect(form, &pomuConfig_FORM::talkSwitchChanged, m_engine,
+                [this](qint16 value) { m_engine->talkState = value; });
+        connect(form, &pomuConfig_FORM::resetRequested, m_engine, &Pomu_Engine::rearm);
+        connect(form, &pomuConfig_FORM::helpRequested, m_engine,
+                [this](const QString &script) { m_engine->SendScript(script, QString()); });
+        form->Form_Load();
+    }
+    return m_pomuConfig;
+}
+
+debug_FORM *Program::debugForm()
+{
+    if (!m_debug)
+        m_debug = new debug_FORM();
+    return m_debug;
+}
+
+skinSelect_FORM *Program::skinSelectForm()
+{
+    if (!m_skinSelect) {
+        m_skinSelect = new skinSelect_FORM();
+        m_skinSelect->setPreviewSource(skinFolders(), m_widget.bakBar_PCT->pixmap());
+        connect(m_skinSelect, &skinSelect_FORM::logEntry, this, &Program::DebugOut);
+        // Only a skin that was applied becomes the chosen one.
+        connect(m_skinSelect, &skinSelect_FORM::skinChosen, this, [this](const QString &name) {
+            if (SetObjectPosition(name))
+                backPicture = name;
+        });
+        m_skinSelect->Form_Load(skinFolders());
+    }
+    return m_skinSelect;
+}
+
+QStringList Program::skinFolders() const
+{
+    return m_skinFoldersBefore + QStringList{skinPath};
+}
+
+void Program::DebugOut(const QString &MSG)
+{
+    debugForm()->DebugOut(MSG);
+}

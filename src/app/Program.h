@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/TrayIcon.h"
+#include "app/main_FORM.h"
+#include "messaging/MessageTable.h"
+#include "platform/ProgramLayout.h"
+#include "power/LevelBands.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class PowerSource;
+class Pomu_Engine;
+class PowerTracker;
+class config_FORM;
+class debug_FORM;
+class pomuConfig_FORM;
+class skinSelect_FORM;
+
+// The program: it owns the power tracker, the SSTP engine, the message table, the widget,
+// the other windows (created hidden on first touch) and the tray icon, and makes every
+// connection between them here. The start-up sequence, the sampling tick and the shutdown
+// steps are its routines; the widget is one window among the others.
+class Program : public QObject
+{
+    Q_OBJECT
+public:
+    // power: the source of the power readings; layout: where the settings file, the
+    // message table and the skins lie.
+    Program(PowerSource &power, const ProgramLayout &layout, QObject *parent = nullptr);
+    // The program folder appFolder holds them all.
+    Program(PowerSource &power, const QString &appFolder, QObject *parent = nullptr);
+    ~Program() override;
+
+    main_FORM &widget() { return m_widget; }
+    TrayIcon &tray() { return m_tray; }
+    const TrayIcon &tray() const { return m_tray; }
+    Pomu_Engine &pomuEngine() { return *m_engine; }
+    PowerTracker &powerTracker() { return *m_power; }
+    const ProgramLayout &programLayout() const { return m_layout; }
+    PowerSource &SysInfo;
+
+    // ---- Start-up, sampling tick, shutdown (app/Program.cpp) ----
+    // The widget's load handler: the start-up sequence, then the widget is shown.
+    void Form_Load();
+    // What each tick of the widget's batteryCheck_TMR runs.
+    void samplingTick();
+    // Shutdown steps: tray icon removed, settings saved, process ended.
+    void Form_Unload();
+    // The last shutdown step; ends the process at once. Tests replace it.
+    std::function<void()> endProcess;
+
+    // The settings file's path.
+    QString IniFile;
+    // Program-wide variables. skinPath holds the shipped skins; an installed program's user
+    // skins come before them (skinFolders()).
+    QString skinPath;
+    QString backPicture;
+
+    MessageTable messageTable;
+
+    // ---- Secondary windows: created hidden on first touch, load reaction run ----
+    config_FORM *configForm();
+    pomuConfig_FORM *pomuConfigForm();
+    // Re-created after its close box destroyed it.
+    debug_FORM *debugForm();
+    // Created on demand, destroyed by its close box.
+    skinSelect_FORM *skinSelectForm();
+    bool hasConfigForm() const { return !m_config.isNull(); }
+    bool hasPomuConfigForm() const { return !m_pomuConfig.isNull(); }
+    bool hasDebugForm() const { return !m_debug.isNull(); }
+    bool hasSkinSelectForm() const { return !m_skinSelect.isNull(); }
+
+    // One log entry (the log window's DebugOut).
+    void DebugOut(const QString &MSG);
+
+    // ---- What the widget asks for ----
+    void AOT_Check();
+    void ToolTipMessage();
+    void Call_Configure();
+    void showDebugWindow();
+    void ViewPomuConfig();
+
+    // ---- Message table (app/Program.cpp) ----
+    void Load_PomuSSTP();
+
+    // ---- Settings file (app/Program_settings.cpp) ----
+    void Load_INI();
+    void Save_INI();
+    // The sampling time typed in the settings window, applied when the timer can take it.
+    void applySamplingTime(const QString &text);
+
+    // ---- Skins (app/Program.cpp) ----
+    // Applies a skin when it is complete; false (and one log line) leaves the widget as it was.
+    bool SetObjectPosition(const QString &pictureFilePath);
+
+private:
+    // The settings window's four threshold texts as they stand now.
+    LevelBands::Thresholds thresholds();
+    // Where skins are looked for, in order: the layout's folders before skinPath, then
+    // skinPath.
+    QStringList skinFolders() const;
+
+    ProgramLayout m_layout;
+    QStringList m_skinFoldersBefore;
+    main_FORM m_widget;
+    TrayIcon m_tray;
+    Pomu_Engine *m_engine = nullptr;
+    PowerTracker *m_power = nullptr;
+    QPointer<config_FORM> m_config;
+    QPointer<pomuConfig_FORM> m_pomuConfig;
+    QPointer<debug_FORM> m_debug;
+    QPointer<skinSelect_FORM> m_skinSelect;
+    bool m_unloading = false;
+    // True while start-up has not read the settings file yet: the controls then hold only
+    // design values, and an unload must not save them over the user's settings.
+    bool m_settingsUnread = false;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/TrayIconRecord.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+class QMenu;
+class TrayWatcher;
+
+// The program's icon in the notification area: the record it is made from, the icon itself,
+// its popup menu, the watching for a tray that starts late, and the key-help box of its menu.
+// It knows no window: a left click asks for the widget to be restored, and a right press
+// before the menu was given asks for the menu.
+class TrayIcon : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrayIcon(QObject *parent = nullptr);
+
+    // The notification-area record: the icon and the tip written by ToolTipMessage.
+    TrayIconRecord trayIcon;
+
+    void trayAdd();
+    void trayRemove();
+    // Hands the record's current tip to the tray (after ToolTipMessage changed it).
+    void trayModify();
+    // Makes the icon that start-up asked for once a tray has started (TrayWatcher).
+    void trayLate();
+    // The popup menu the icon offers; start-up hands it config_FORM's headerMenu.
+    void traySetMenu(QMenu *menu);
+    // Whether an icon is in a tray that exists now: without one, nothing could bring a
+    // hidden widget back.
+    bool trayShown() const;
+    void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    static void showKeyHelp();
+    QSystemTrayIcon *notifyIcon() const { return m_tray; }
+
+signals:
+    // A left click on the icon: the widget is to be shown and brought to the front.
+    void restoreRequested();
+    // A right press before start-up gave the icon its menu.
+    void menuRequested();
+
+private:
+    QSystemTrayIcon *m_tray = nullptr;
+    QPointer<QMenu> m_trayMenu;
+    TrayWatcher *m_trayWatcher = nullptr;
+    // Between trayAdd and trayRemove.
+    bool m_trayWanted = false;
+    // The icon went to a StatusNotifierItem host rather than to an XEmbed tray.
+    bool m_trayOnBus = false;
+};
