@@ -19,6 +19,7 @@ set(TOVARIN_RULES_FILES
   platform/PowerSource.h
   platform/ProgramFolder.cpp platform/ProgramFolder.h
   platform/ProgramLayout.cpp platform/ProgramLayout.h
+  platform/ScreenPlace.cpp platform/ScreenPlace.h
   platform/TextLines.cpp platform/TextLines.h
   platform/SysfsPowerSource.cpp platform/SysfsPowerSource.h
   platform/TimerClock.cpp platform/TimerClock.h

@@ -10,4 +10,5 @@ install_missing \
   clang-14 libclang-rt-14-dev \
   cbatticon valgrind \
   lintian man-db desktop-file-utils appstream \
-  sway xwayland weston wtype grim waybar libwayland-dev libwayland-bin
+  sway xwayland weston wtype grim waybar libwayland-dev libwayland-bin \
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils

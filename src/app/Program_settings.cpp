@@ -3,7 +3,7 @@
 #include "forms/Twips.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/RegularFile.h"
-#include "platform/WindowSystem.h"
+#include "platform/WindowPlacement.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 
@@ -13,6 +13,7 @@
 #include <QLineEdit>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -32,24 +33,19 @@ int pixels(const Entry &e)
     return px(int(std::lround(e.number)));
 }
 
-// Where the widget is on the screen, which Qt's own record of it need not say after the
-// window manager placed it.
-QPoint screenPlace(main_FORM &w)
+// The place the user chose, not one the window manager gave the widget by itself.
+QPoint userPlace(main_FORM &w)
 {
-    return WindowSystem::instance().position(&w);
+    return w.placement().userPlace();
 }
 
 constexpr Binding kBindings[SettingsFile::kKeyCount] = {
     {SettingsFile::WindowPositionLeft,
-     [](Program &p, const Entry &e) { p.widget().move(pixels(e), p.widget().y()); },
-     [](Program &p, Values &v) {
-         v.windowPositionLeft = float(twips(screenPlace(p.widget()).x()));
-     }},
+     [](Program &p, const Entry &e) { p.widget().placement().setLeft(pixels(e)); },
+     [](Program &p, Values &v) { v.windowPositionLeft = float(twips(userPlace(p.widget()).x())); }},
     {SettingsFile::WindowPositionTop,
-     [](Program &p, const Entry &e) { p.widget().move(p.widget().x(), pixels(e)); },
-     [](Program &p, Values &v) {
-         v.windowPositionTop = float(twips(screenPlace(p.widget()).y()));
-     }},
+     [](Program &p, const Entry &e) { p.widget().placement().setTop(pixels(e)); },
+     [](Program &p, Values &v) { v.windowPositionTop = float(twips(userPlace(p.widget()).y())); }},
     {SettingsFile::SamplingTime,
      [](Program &p, const Entry &e) {
          p.configForm()->samplingTime_TXT->setText(e.text);
@@ -99,6 +95,13 @@ constexpr Binding kBindings[SettingsFile::kKeyCount] = {
      [](Program &p, Values &v) { v.pomuTalk = checkValue(p.pomuConfigForm()->usePomu_CHK); }},
 };
 
+// The save at exit comes after the log window is gone: a failed one is said on stderr too.
+void reportUnsaved(const QString &file, const QString &why)
+{
+    std::fprintf(stderr, "Tovarin: settings not saved to %s (%s)\n", qPrintable(file),
+                 qPrintable(why));
+}
+
 constexpr bool inKeyOrder()
 {
     for (int k = 0; k < SettingsFile::kKeyCount; ++k) {
@@ -147,6 +150,7 @@ void Program::Save_INI()
     // device or a FIFO there is never replaced.
     if (const QString refused = RegularFile::replaceProblem(IniFile); !refused.isEmpty()) {
         DebugOut(QStringLiteral("Save_INI: %1 not written (%2)\r\n").arg(IniFile, refused));
+        reportUnsaved(IniFile, refused);
         return;
     }
 
@@ -156,9 +160,11 @@ void Program::Save_INI()
         QDir().mkpath(QFileInfo(IniFile).path());
     // Written beside the old file and renamed over it: the previous settings stay whole.
     const QString failure = RegularFile::replace(IniFile, bytes);
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         DebugOut(QStringLiteral("Save_INI: could not write %1 (%2); the previous file is kept")
                      .arg(IniFile, failure));
+        reportUnsaved(IniFile, failure);
+    }
 }
 
 void Program::applySamplingTime(const QString &text)

@@ -40,12 +40,10 @@ int main(int argc, char *argv[])
     // One widget per settings file: autostart and a click in the menu must not give two
     // widgets writing one file. A later start brings the running one into view and ends.
     InstanceLock instance(InstanceLock::userRuntimeFolder(), layout.settingsFile());
-    if (!instance.acquire()) {
-        const bool told = instance.tellRunning();
-        std::fprintf(stderr, "Tovarin is running already (%s)%s\n", qPrintable(instance.lockPath()),
-                     told ? ": brought it into view" : ", and it did not answer");
+    // Only a widget that answers ends this start: a lock that cannot be made, or whose holder
+    // does not answer, costs the guard and not the widget.
+    if (instance.claim() == InstanceLock::HandedOver)
         return 0;
-    }
 
     std::unique_ptr<PowerSource> power = createSystemPowerSource();
     Program program(*power, layout);

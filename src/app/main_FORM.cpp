@@ -1,6 +1,7 @@
 #include "app/main_FORM.h"
 
 #include "forms/FormControl.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowSystem.h"
 #include "power/DisplayUpdate.h"
 #include "power/RunTimeText.h"
@@ -21,6 +22,7 @@ main_FORM::main_FORM(QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
     setAttribute(Qt::WA_QuitOnClose, false);
     layoutControls();
+    m_placement = new WindowPlacement(this);
     connect(&batteryCheck_TMR, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
 }
 
@@ -165,7 +167,7 @@ void main_FORM::showEvent(QShowEvent *event)
 void main_FORM::showAtPlace()
 {
     // Some window managers forget the place at every withdrawal, or never take it from Qt.
-    WindowSystem::instance().placeBeforeShow(this);
+    m_placement->prepareShow();
     show();
 }
 

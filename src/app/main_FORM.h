@@ -11,6 +11,7 @@
 
 class QLabel;
 class QMouseEvent;
+class WindowPlacement;
 
 // The widget: its controls, its pointer gestures and its skin. What a gesture asks for
 // beyond the widget itself is emitted; Program creates everything else and connects it.
@@ -74,6 +75,8 @@ public:
     // To an edge or the centre of the screen: across, 0 right, 1 left; down, 0 top, 1 bottom;
     // 2 the centre.
     void placeAtEdge(Qt::Orientation orientation, int index);
+    // The widget's place as the user chose it, and the path of every move (logical pixels).
+    WindowPlacement &placement() { return *m_placement; }
     // Whether the tray shows the icon now: a plain left click hides the widget only then.
     std::function<bool()> trayShown = [] { return false; };
     // Shown, in front and with the input focus (a left click on the tray icon).
@@ -105,6 +108,7 @@ private:
     // The window's place on the screen during a drag: taken from the window system at the
     // press, then moved along with the pointer.
     QPoint m_dragPlace;
+    WindowPlacement *m_placement = nullptr;
     // True once a drag was handed to the window manager.
     bool m_dragByManager = false;
     bool m_sampling = false;

@@ -1,6 +1,6 @@
 #include "app/GestureTable.h"
 #include "app/main_FORM.h"
-#include "forms/Twips.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowSystem.h"
 
 #include <QLabel>
@@ -52,7 +52,8 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
         // window was before the window manager placed it. In the middle of a drag of its own
         // the place the drag last asked for is the fresher one.
         if (mouseDownFlag != 2 || m_dragByManager)
-            m_dragPlace = WindowSystem::instance().position(this);
+            m_dragPlace =
+                m_placement->pressedAt(static_cast<QMouseEvent *>(event)->globalPosition());
         const QPoint p = maskPoint(static_cast<QMouseEvent *>(event));
         setPosition(p.x(), p.y());
         return true;
@@ -91,11 +92,16 @@ void main_FORM::moveFormWindow(int X, int Y)
     // Where the window manager alone places windows, it runs the drag once it is handed over.
     const bool handedOver = mouseDownFlag == 2 && m_dragByManager;
     if (!handedOver) {
-        m_dragByManager = mouseDownFlag == 1 && WindowSystem::instance().managerMovesWindows() &&
-                          windowHandle() && windowHandle()->startSystemMove();
-        if (!m_dragByManager) {
+        // A drag handed over after its button was let go would run on without it.
+        WindowSystem &system = WindowSystem::instance();
+        m_dragByManager = mouseDownFlag == 1 && system.managerMovesWindows() &&
+                          system.pointerHeld() && windowHandle() &&
+                          windowHandle()->startSystemMove();
+        if (m_dragByManager) {
+            m_placement->dragHandedOver();
+        } else {
             m_dragPlace += QPoint(X - formX, Y - formY);
-            move(m_dragPlace);
+            m_placement->dragTo(m_dragPlace);
         }
     }
     mouseDownFlag = 2;
@@ -132,31 +138,7 @@ void main_FORM::maskRelease(int button, int shift)
 
 void main_FORM::placeAtEdge(Qt::Orientation orientation, int index)
 {
-    const bool across = orientation == Qt::Horizontal;
-    const int screenTw =
-        twips(across ? WindowSystem::screenSize().width() : WindowSystem::screenSize().height());
-    const int widgetTw = twips(across ? width() : height());
-    // Across: 0 right edge, 1 left edge. Down: 0 top edge, 1 bottom edge. 2 centre for both.
-    int placeTw;
-    switch (index) {
-    case 0:
-        placeTw = across ? screenTw - widgetTw : 0;
-        break;
-    case 1:
-        placeTw = across ? 0 : screenTw - widgetTw;
-        break;
-    case 2:
-        placeTw = (screenTw - widgetTw) / 2;
-        break;
-    default:
-        return;
-    }
-    // The other coordinate stays where the window is on the screen.
-    const QPoint place = WindowSystem::instance().position(this);
-    if (across)
-        move(px(placeTw), place.y());
-    else
-        move(place.x(), px(placeTw));
+    m_placement->placeAtEdge(orientation, index);
 }
 
 void main_FORM::SetTopMost(QWidget *window, qint16 flag)

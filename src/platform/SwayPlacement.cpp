@@ -19,6 +19,9 @@ constexpr quint32 kSubscribe = 2;
 constexpr quint32 kWindowEvent = 0x80000003;
 // Long enough for a program that starts slowly; the socket is let go after that.
 constexpr int kGiveUpMs = 10000;
+// Far above any message this program is sent (a command's result, one window's event: a few
+// KiB); a peer claiming more is no sway.
+constexpr quint32 kMaxPayloadBytes = 4u << 20;
 
 } // namespace
 
@@ -93,10 +96,18 @@ void SwayPlacement::readMessages()
         }
         quint32 header[2];
         std::memcpy(header, m_buffer.constData() + kMagicSize, sizeof header);
-        if (quint64(m_buffer.size()) < kHeaderSize + quint64(header[0]))
+        const quint32 length = header[0];
+        if (length > kMaxPayloadBytes) {
+            qWarning("sway IPC: a message of %u bytes announced, more than the %u taken; "
+                     "connection dropped",
+                     length, kMaxPayloadBytes);
+            finish();
             return;
-        const QByteArray payload = m_buffer.mid(kHeaderSize, int(header[0]));
-        m_buffer.remove(0, kHeaderSize + int(header[0]));
+        }
+        if (quint64(m_buffer.size()) < quint64(kHeaderSize) + length)
+            return;
+        const QByteArray payload = m_buffer.mid(kHeaderSize, qsizetype(length));
+        m_buffer.remove(0, kHeaderSize + qsizetype(length));
         handle(header[1], payload);
         if (m_socket.state() != QLocalSocket::ConnectedState)
             return;

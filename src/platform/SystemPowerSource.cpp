@@ -30,10 +30,10 @@ SystemPowerSource::SystemPowerSource(std::unique_ptr<SystemBusProbe> probe,
     m_retry.setInterval(kBusRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &SystemPowerSource::probeAgain);
     connect(m_probe.get(), &SystemBusProbe::answered, this, [this] {
-        // It answers now, so connecting does not hang; the process's own system bus
-        // connection is made here for the first time.
+        // It answers now, so connecting does not hang.
+        const QString address = m_probe->answeredAddress();
         m_probe.release()->deleteLater();
-        attach(QDBusConnection::systemBus());
+        attach(connectSystemBus(address));
         m_upower->readAll();
         chooseBackend();
     });
@@ -89,6 +89,14 @@ void SystemPowerSource::update()
     emit PowerStatusChanged();
 }
 
+QDBusConnection SystemPowerSource::connectSystemBus(const QString &address)
+{
+    // A name of its own each time: a bus that went and came back is a new connection.
+    static int connections = 0;
+    return QDBusConnection::connectToBus(
+        address, QStringLiteral("tovarin-system-bus-%1").arg(++connections));
+}
+
 std::unique_ptr<PowerSource> createSystemPowerSource(const QString &sysfsRoot)
 {
     const QDeadlineTimer deadline(SystemPowerSource::kStartTimeoutMs);
@@ -96,11 +104,24 @@ std::unique_ptr<PowerSource> createSystemPowerSource(const QString &sysfsRoot)
     SystemBusProbe::Answer answer = probe->open(SystemBusProbe::systemBusAddress());
     if (answer == SystemBusProbe::Silent)
         answer = probe->wait(int(deadline.remainingTime()));
-    if (answer == SystemBusProbe::Silent) {
+    switch (answer) {
+    case SystemBusProbe::Answers:
+        // Only the entry that answered is connected to: the others may be the silent ones.
+        return std::make_unique<SystemPowerSource>(
+            SystemPowerSource::connectSystemBus(probe->answeredAddress()), sysfsRoot,
+            int(std::max<qint64>(1, deadline.remainingTime())));
+    case SystemBusProbe::Silent:
         qWarning("The system bus takes connections but does not answer; reading the kernel's "
                  "power supplies until it does");
-        return std::make_unique<SystemPowerSource>(std::move(probe), sysfsRoot);
+        break;
+    case SystemBusProbe::Unknown:
+        qWarning("The system bus address \"%s\" names no transport this program reaches; "
+                 "reading the kernel's power supplies",
+                 qPrintable(SystemBusProbe::systemBusAddress()));
+        break;
+    case SystemBusProbe::Absent:
+        // No bus (yet): looked for again now and then.
+        break;
     }
-    return std::make_unique<SystemPowerSource>(QDBusConnection::systemBus(), sysfsRoot,
-                                               int(std::max<qint64>(1, deadline.remainingTime())));
+    return std::make_unique<SystemPowerSource>(std::move(probe), sysfsRoot);
 }

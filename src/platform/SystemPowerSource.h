@@ -27,8 +27,8 @@ public:
     // otherwise the power-supply folder's.
     SystemPowerSource(const QDBusConnection &bus, const QString &sysfsRoot,
                       int startTimeoutMs = kStartTimeoutMs, QObject *parent = nullptr);
-    // For a system bus that does not answer yet: the power-supply folder's readings at once,
-    // UPower's once the bus answers the probe.
+    // For a system bus that is not there or does not answer yet: the power-supply folder's
+    // readings at once, UPower's once the bus answers the probe.
     SystemPowerSource(std::unique_ptr<SystemBusProbe> probe, const QString &sysfsRoot,
                       QObject *parent = nullptr);
     ~SystemPowerSource() override;
@@ -38,6 +38,9 @@ public:
 
     // True while the readings come from UPower.
     bool usesUPower() const;
+
+    // A connection of its own to the bus at address, an entry the probe found answering.
+    static QDBusConnection connectSystemBus(const QString &address);
 
 private:
     void attach(const QDBusConnection &bus);

@@ -3,8 +3,10 @@
 #include "platform/NullWindowSystem.h"
 #include "platform/X11WindowSystem.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <memory>
@@ -39,4 +41,32 @@ QSize WindowSystem::screenSize()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+ScreenPlace::Monitors WindowSystem::monitors()
+{
+    ScreenPlace::Monitors found;
+    for (const QScreen *screen : QGuiApplication::screens())
+        found.append({screen->geometry(), screen->devicePixelRatio()});
+    return found;
+}
+
+QPoint WindowSystem::nativePosition(const QWidget *window)
+{
+    return window ? ScreenPlace::toDevice(monitors(), position(window), window->size()) : QPoint();
+}
+
+void WindowSystem::moveShown(QWidget *window, const QPoint &place)
+{
+    if (window)
+        window->move(place);
+}
+
+QPoint WindowSystem::pointerOnScreen()
+{
+    const QPoint logical = QCursor::pos();
+    const ScreenPlace::Monitors all = monitors();
+    const QPointF device = ScreenPlace::pointToDevice(
+        all, ScreenPlace::monitorOf(all, QRect(logical, QSize(1, 1))), QPointF(logical));
+    return device.toPoint();
 }

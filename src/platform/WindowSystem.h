@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScreenPlace.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QSize>
@@ -23,9 +25,18 @@ public:
     // Move a window into the topmost group or out of it, keeping the native window and its
     // other states.
     virtual void setTopMost(QWidget *window, bool onTop) = 0;
-    // Where the window's outer top left corner is on the screen now, as move() takes it.
-    // Asked of the window system: Qt's own record can lag behind what the window manager did.
+    // Where the window's outer top left corner is on the screen now, in logical pixels as
+    // move() takes it. Asked of the window system: Qt's own record can lag behind what the
+    // window manager did.
     virtual QPoint position(const QWidget *window) = 0;
+    // The same place in the window system's own device pixels.
+    virtual QPoint nativePosition(const QWidget *window);
+    // Moves a window that is shown to place (logical pixels), in the way the window manager
+    // follows.
+    virtual void moveShown(QWidget *window, const QPoint &place);
+    // Whether a pointer button is held now, and where the pointer is in device pixels.
+    virtual bool pointerHeld() { return false; }
+    virtual QPoint pointerOnScreen();
     // Whether a drag must be handed to the window manager (startSystemMove) because it
     // decides where windows go and ignores a client moving itself.
     virtual bool managerMovesWindows() = 0;
@@ -33,13 +44,15 @@ public:
     virtual bool hasXEmbedTray() = 0;
     // Hand every queued request to the window system before the process ends abruptly.
     virtual void flush() = 0;
-    // Call just before showing a hidden window: puts it where it was on the screen when it was
-    // hidden (at its first show, where move() put it), under window managers that would put
-    // it elsewhere when they map it. Nothing for a window that is already visible.
+    // Call just before showing a hidden window: puts it where move() put it, under window
+    // managers that would put it elsewhere when they map it. Nothing for a window that is
+    // already visible.
     virtual void placeBeforeShow(QWidget *window) = 0;
 
     // The size of the whole screen in pixels (not the part left free by panels).
     static QSize screenSize();
+    // Every monitor as Qt maps it (logical geometry and scale).
+    static ScreenPlace::Monitors monitors();
 
 signals:
     // An XEmbed notification area took its selection (it started after the program).

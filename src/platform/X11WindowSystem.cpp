@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -172,21 +173,72 @@ void X11WindowSystem::setTopMost(QWidget *window, bool onTop)
     xcb_flush(m_connection);
 }
 
+QPoint X11WindowSystem::nativePosition(const QWidget *window)
+{
+    if (!window)
+        return QPoint();
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return WindowSystem::nativePosition(window);
+    const xcb_window_t id = xcb_window_t(window->internalWinId());
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, id, m_root, 0, 0), nullptr);
+    if (!reply)
+        return WindowSystem::nativePosition(window);
+    const QPoint client(reply->dst_x, reply->dst_y);
+    free(reply);
+    // The window's own area; pos() is its frame's corner, which lies that far above and left.
+    const QPoint frame = window->geometry().topLeft() - window->pos();
+    const ScreenPlace::Monitors all = monitors();
+    const int at = ScreenPlace::monitorOfDevice(all, QRect(client, window->size()));
+    const double scale = at < 0 ? 1.0 : all[at].scale;
+    return client -
+           QPoint(int(std::lround(frame.x() * scale)), int(std::lround(frame.y() * scale)));
+}
+
 QPoint X11WindowSystem::position(const QWidget *window)
 {
     if (!window)
         return QPoint();
     if (!window->testAttribute(Qt::WA_WState_Created))
         return window->pos();
-    const xcb_window_t id = xcb_window_t(window->internalWinId());
-    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
-        m_connection, xcb_translate_coordinates(m_connection, id, m_root, 0, 0), nullptr);
+    // The X server counts device pixels; the place is kept in logical ones.
+    return ScreenPlace::toLogical(monitors(), nativePosition(window), window->size());
+}
+
+void X11WindowSystem::moveShown(QWidget *window, const QPoint &place)
+{
+    if (!window)
+        return;
+    // sway centres a shown floating X window that moves itself: only its IPC socket places it.
+    if (SwayPlacement::available() && window->isVisible()) {
+        SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, window->size()));
+        return;
+    }
+    window->move(place);
+}
+
+bool X11WindowSystem::pointerHeld()
+{
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
     if (!reply)
-        return window->pos();
-    const QPoint client(reply->dst_x, reply->dst_y);
+        return false;
+    const uint16_t buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                             XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    const bool held = reply->mask & buttons;
     free(reply);
-    // The window's own area; pos() is its frame's corner, which lies that far above and left.
-    return client - (window->geometry().topLeft() - window->pos());
+    return held;
+}
+
+QPoint X11WindowSystem::pointerOnScreen()
+{
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    if (!reply)
+        return WindowSystem::pointerOnScreen();
+    const QPoint at(reply->root_x, reply->root_y);
+    free(reply);
+    return at;
 }
 
 bool X11WindowSystem::hasXEmbedTray()
@@ -236,21 +288,13 @@ void X11WindowSystem::placeBeforeShow(QWidget *window)
     const bool weston = managerName() == "Weston WM";
     if (!weston && !SwayPlacement::available())
         return;
-    const xcb_window_t id = xcb_window_t(window->winId());
-    // A window hidden after it was shown keeps its place on the server, which a drag the
-    // window manager ran may not have brought to Qt's record; before its first show only the
-    // place Qt holds for it is meant.
-    QPoint place = window->pos();
-    if (m_shown.contains(id))
-        place = position(window);
-    else
-        m_shown.insert(id);
-    if (place != window->pos())
-        window->move(place);
+    // The place the program gave the window; the X server may still have it where a window
+    // manager put it by itself before it was hidden.
+    const QPoint place = window->pos();
     if (weston)
         moveUnmapped(window, place);
     // sway centres a floating X window whenever it maps it; only its IPC socket places it.
-    SwayPlacement::place(window, place);
+    SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, window->size()));
 }
 
 void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
@@ -268,7 +312,9 @@ void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
     // past the manager, so that showing asks for no configure the manager would answer.
     const xcb_window_t id = xcb_window_t(window->winId());
     const uint32_t on = 1, off = 0;
-    const uint32_t place[] = {uint32_t(topLeft.x()), uint32_t(topLeft.y())};
+    // The server's own pixels; Qt's record takes the logical place.
+    const QPoint device = ScreenPlace::toDevice(monitors(), topLeft, window->size());
+    const uint32_t place[] = {uint32_t(device.x()), uint32_t(device.y())};
     xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &on);
     handle->setGeometry(QRect(topLeft, window->size()));
     xcb_configure_window(m_connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);

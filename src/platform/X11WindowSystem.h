@@ -19,6 +19,10 @@ public:
     void setSkipTaskbar(QWidget *window) override;
     void setTopMost(QWidget *window, bool onTop) override;
     QPoint position(const QWidget *window) override;
+    QPoint nativePosition(const QWidget *window) override;
+    void moveShown(QWidget *window, const QPoint &place) override;
+    bool pointerHeld() override;
+    QPoint pointerOnScreen() override;
     bool managerMovesWindows() override { return m_xwayland; }
     bool hasXEmbedTray() override;
     void flush() override;
@@ -51,6 +55,4 @@ private:
     bool m_xwayland = false;
     // Windows kept on top, for the state property written at every show.
     QSet<xcb_window_t> m_topMost;
-    // Windows shown before: the X server then knows their place better than Qt does.
-    QSet<xcb_window_t> m_shown;
 };

@@ -249,16 +249,29 @@ private slots:
         QCOMPARE(w.form.mouseDownFlag, qint16(0));
     }
 
-    void saveWritesThePlaceOnScreen()
+    void saveWritesTheUserPlaceNotTheManagers()
     {
+        // A window manager that put the widget elsewhere by itself (a bar that appeared) does
+        // not choose the place that is saved; a drag from there does.
         UsePlacedWindowSystem placed;
         Widget w;
         placed.system.place = QPoint(200, 100);
         w.program.Save_INI();
         QFile file(w.program.IniFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray text = file.readAll();
-        QVERIFY2(text.startsWith("WindowPositionLeft=3000\r\nWindowPositionTop=1500\r\n"),
+        QByteArray text = file.readAll();
+        QVERIFY2(text.startsWith("WindowPositionLeft=3885\r\nWindowPositionTop=1800\r\n"),
+                 text.constData());
+        file.close();
+        const QPoint grab = placed.system.place + QPoint(12, 9);
+        send(w.form, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, Qt::LeftButton);
+        send(w.form, QEvent::MouseButtonRelease, grab + QPoint(30, 10), Qt::LeftButton,
+             Qt::NoButton);
+        w.program.Save_INI();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        text = file.readAll();
+        QVERIFY2(text.startsWith("WindowPositionLeft=3450\r\nWindowPositionTop=1650\r\n"),
                  text.constData());
     }
 

@@ -392,3 +392,29 @@ class OneWidget(Scenario):
         self.start_program()
         self.expect_request(1, spoken_script("InPowerSourceStart", self.start_percentage))
         self.assertTrue(self.program.running())
+
+    def test_start_whatever_the_lock_file_holds(self):
+        """A crash or a power cut while the lock was written leaves it empty or cut short;
+        another host's start leaves its own name in it. None of it keeps the widget away."""
+        self.write_settings()
+        self.start_program()
+        self.expect_greeting()
+        self.program.process.signal(signal.SIGKILL)
+        self.program.wait_exit(10)
+        runtime = self.session.env["XDG_RUNTIME_DIR"]
+        # The session's earlier scenarios left theirs; this program wrote its own last.
+        locks = sorted((os.path.join(runtime, n) for n in os.listdir(runtime)
+                        if n.endswith(".lock")), key=os.path.getmtime, reverse=True)
+        self.assertTrue(locks, "no lock file left in %s" % runtime)
+        for n, content in enumerate((b"", b"\x89\xff\x00garbage",
+                                     b"12345\ntovarin\nanother-host\n")):
+            with open(locks[0], "wb") as f:
+                f.write(content)
+            self.start_program()
+            self.expect_request(n + 1, spoken_script("InPowerSourceStart", self.start_percentage))
+            self.desktop.wait_tray_icon(self.program.pid)
+            # The lock is held again: a second start hands over and ends.
+            self.assertEqual(self.second_start(), 0)
+            self.assertTrue(self.program.running())
+            self.program.process.signal(signal.SIGKILL)
+            self.program.wait_exit(10)

@@ -96,11 +96,10 @@ class SwayWidget(SwayScenario):
         self.start_program()
         before = self.wait_floating(DESIGN_PLACE)
         self.shot("before")
-        lead = self.desktop.drag(before[0] + 20, before[1] + 30, -120, 90, self.widget_place)
-        # The grabbed point stays under the pointer from the moment the window manager has the
-        # drag; a hand's first pixel or two go before that.
-        self.assertLessEqual(max(lead), 3)
-        self.wait_place(before[0] - 120 + lead[0], before[1] + 90 - lead[1])
+        self.desktop.drag(before[0] + 20, before[1] + 30, -120, 90)
+        # The grabbed point ends under the pointer, the steps before sway took the drag
+        # included.
+        self.wait_place(before[0] - 120, before[1] + 90)
         self.shot("after")
         # A drag runs no command: the widget stays, the program runs on.
         self.assertIsNotNone(self.widget_view())
@@ -120,8 +119,8 @@ class SwayWidget(SwayScenario):
         self.write_settings()
         self.start_program()
         before = self.wait_floating(DESIGN_PLACE)
-        lead = self.desktop.drag(before[0] + 20, before[1] + 30, 300, 200, self.widget_place)
-        place = self.wait_place(before[0] + 300 - lead[0], before[1] + 200 - lead[1])
+        self.desktop.drag(before[0] + 20, before[1] + 30, 300, 200)
+        place = self.wait_place(before[0] + 300, before[1] + 200)
         self.end_with_shift_click(place)
         self.assertEqual(saved_place(self.program.read_settings()),
                          (place[0] * 15, place[1] * 15))
@@ -183,8 +182,8 @@ class SwayWaybarTray(SwayScenario):
         self.start_program()
         before = self.wait_floating(DESIGN_PLACE)
         item = wait_until(self.item_of_program, 10, what="the program's item in waybar's tray")
-        lead = self.desktop.drag(before[0] + 20, before[1] + 30, 250, 180, self.widget_place)
-        place = self.wait_place(before[0] + 250 - lead[0], before[1] + 180 - lead[1])
+        self.desktop.drag(before[0] + 20, before[1] + 30, 250, 180)
+        place = self.wait_place(before[0] + 250, before[1] + 180)
         self.shot("dragged")
         self.desktop.focus(self.program.pid)
         self.desktop.click(place[0] + 12, place[1] + 10)

@@ -55,7 +55,7 @@ class WestonWidget(WestonScenario):
 
     def test_saved_place_is_kept_start_after_start(self):
         self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
-        for start in (1, 2, 3):
+        for start in range(1, 6):
             self.assertEqual(self.start_program(), (600, 400), "start %d" % start)
             self.wait_x_place(600, 400)
             self.assertEqual(self.program.terminate(), 0)

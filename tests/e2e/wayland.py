@@ -234,23 +234,33 @@ class CompositorSession(harness.Session):
 
 _SWAY_CONFIG = """\
 xwayland force
-output HEADLESS-1 mode {width}x{height} position 0 0 bg #3A6EA5 solid_color
+{outputs}
 # The environment the session's clients get: where Xwayland, the Wayland socket and the IPC are.
 exec sh -c 'env > "{env_file}.tmp" && mv "{env_file}.tmp" "{env_file}"'
 """
+_SWAY_OUTPUT = "output HEADLESS-{n} mode {w}x{h} position {x} {y} bg #3A6EA5 solid_color"
 
 
 class SwaySession(CompositorSession):
+    def __init__(self, run_dir, tools_dir, outputs=None):
+        """outputs: (x, y, width, height) of each headless output; one of SCREEN by default.
+        SCREEN becomes their extent (the pointer's range)."""
+        super().__init__(run_dir, tools_dir)
+        self.outputs = list(outputs or [(0, 0) + tuple(self.SCREEN)])
+        self.SCREEN = (max(x + w for x, y, w, h in self.outputs),
+                       max(y + h for x, y, w, h in self.outputs))
+
     def _start_compositor(self):
         env_file = os.path.join(self.run_dir, "sway-session.env")
         config = os.path.join(self.run_dir, "sway.config")
         with open(config, "w") as f:
-            f.write(_SWAY_CONFIG.format(width=self.SCREEN[0], height=self.SCREEN[1],
-                                        env_file=env_file))
+            f.write(_SWAY_CONFIG.format(outputs="\n".join(
+                _SWAY_OUTPUT.format(n=n, x=x, y=y, w=w, h=h)
+                for n, (x, y, w, h) in enumerate(self.outputs, 1)), env_file=env_file))
         give(config)
         env = self._compositor_env()
         env.update({"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
-                    "WLR_RENDERER": "pixman"})
+                    "WLR_RENDERER": "pixman", "WLR_HEADLESS_OUTPUTS": str(len(self.outputs))})
         self.compositor = self.spawn("sway", ["sway", "--config", config], env=env,
                                      cwd=self.run_dir)
         values = wait_until(lambda: self._read_env(env_file), 15,
@@ -274,23 +284,33 @@ class SwaySession(CompositorSession):
     def swaymsg(self, *args):
         return self.output(["swaymsg"] + list(args))
 
-    def start_waybar(self):
+    def start_waybar(self, height=24, icon_size=None, name="waybar"):
         """waybar with its tray (a StatusNotifierItem host) alone; returns once the tray's
-        watcher is on the session bus."""
-        config = os.path.join(self.run_dir, "waybar.json")
-        with open(config, "w") as f:
-            json.dump({"layer": "top", "position": "top", "height": 24,
-                       "modules-left": [], "modules-center": [], "modules-right": ["tray"],
-                       "tray": {"spacing": 4}}, f)
+        watcher is on the session bus. height None: as high as its content, so that the bar
+        grows when an icon larger than its text comes."""
+        config = os.path.join(self.run_dir, name + ".json")
+        bar = {"layer": "top", "position": "top", "modules-left": [], "modules-center": [],
+               "modules-right": ["tray"], "tray": {"spacing": 4}}
+        if height:
+            bar["height"] = height
+        if icon_size:
+            bar["tray"]["icon-size"] = icon_size
+        self.write_waybar_config(config, bar)
         style = os.path.join(self.run_dir, "waybar.css")
         with open(style, "w") as f:
             f.write("* { font-size: 12px; }\n")
         give(config)
         give(style)
-        waybar = self.spawn("waybar", ["waybar", "--config", config, "--style", style])
+        waybar = self.spawn(name, ["waybar", "--config", config, "--style", style])
         wait_until(lambda: waybar.running() and self.sni_items() is not None, 15,
                    what="waybar's tray watcher on the session bus")
         return waybar
+
+    @staticmethod
+    def write_waybar_config(path, bar):
+        with open(path, "w") as f:
+            json.dump(bar, f)
+        give(path)
 
     def sni_items(self):
         """The registered StatusNotifierItems, or None while there is no watcher."""
@@ -381,6 +401,11 @@ class TestPointer:
     def move(self, x, y):
         self._send("move", x, y)
         self.position = (x, y)
+
+    def move_by(self, dx, dy):
+        """A relative step: the pointer's place keeps its fraction (a pixel's middle)."""
+        self._send("by", dx, dy)
+        self.position = (self.position[0] + dx, self.position[1] + dy)
 
     def down(self, button=1):
         self._send("down", button)
@@ -491,7 +516,11 @@ class SwayDesktop:
     def point_at(self, x, y):
         """Puts the pointer on an X window at x, y and waits until Xwayland has it there.
         Xwayland hears of the pointer only over its own windows: a point where no X window
-        is (a window that has not reached its place yet) is never seen."""
+        is (a window that has not reached its place yet) is never seen. A window mapped
+        under a pointer that has not moved since is not told of it either: the pointer then
+        goes a pixel aside and back."""
+        if self.pointer.position == (x, y):
+            self.pointer.move(x + (1 if x == 0 else -1), y)
         self.pointer.move(x, y)
         try:
             return wait_until(lambda: self.session.x_pointer() == (x, y), 5.0)
@@ -517,37 +546,21 @@ class SwayDesktop:
             self.pointer.down(button)
             self.pointer.up(button)
 
-    def drag(self, x, y, dx, dy, place, button=1, steps=8):
-        """Presses at x, y and drags by dx, dy, as a hand does: the pointer creeps a pixel at a
-        time until the window follows (the program hands the drag to the window manager at
-        its first move event, and the manager takes it from where the pointer is when that
-        request comes), then goes the rest of the way. place() is the window's x, y.
-        Returns how many pixels the pointer went (in x and in y) before the manager took it."""
-        start = tuple(place()[:2])
-        sign_x, sign_y = (dx > 0) - (dx < 0), (dy > 0) - (dy < 0)
+    def drag(self, x, y, dx, dy, steps=12, button=1):
+        """Presses at x, y and drags by dx, dy in `steps` equal steps, as a hand does: a
+        little time between the steps and before the release. The program hands the drag to
+        sway at the first step it sees, and sway takes it from where the pointer is then;
+        the widget must still end where the pointer says."""
         self.point_at(x, y)
         self.pointer.down(button)
         try:
-            lead, now = 0, start
-            while now == start:
-                lead += 1
-                if lead > 10:
-                    raise AssertionError("the window does not follow the pointer")
-                self.pointer.move(x + sign_x * lead, y + sign_y * lead)
-                # Each step is given time to reach the program and its request the manager,
-                # however busy the machine: the count of steps tells how soon the drag is
-                # handed on, not how fast the machine is.
-                try:
-                    now = wait_until(lambda: (lambda p: p if p != start else None)(
-                        tuple(place()[:2])), 2.0, interval=0.02)
-                except TimeoutError:
-                    pass
             for i in range(1, steps + 1):
-                self.pointer.move(x + dx * i // steps, y + dy * i // steps)
+                now = self.pointer.position
+                self.pointer.move_by(x + dx * i // steps - now[0], y + dy * i // steps - now[1])
+                time.sleep(0.015)
+            time.sleep(0.1)
         finally:
             self.pointer.up(button)
-        # The window went as far as the pointer went after the manager took the drag.
-        return lead - abs(now[0] - start[0]), lead - abs(now[1] - start[1])
 
     # ---- pictures ----
     def screenshot(self, scenario, step):
@@ -640,13 +653,22 @@ class CompositorScenario(Scenario):
     folder = None
     needed = ()
 
+    # Keywords for the session's class (the outputs of a sway session).
+    session_options = {}
+
     def make_session(self):
+        return self.new_session()
+
+    def new_session(self, suffix="", **options):
+        """A session of its own; options replace the class's session_options."""
         missing = missing_programs(*self.needed)
         if missing:
             self.fail("not installed: %s (sh tools/test-deps.sh)" % ", ".join(missing))
-        name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
+        name = "%s.%s%s" % (type(self).__name__, self._testMethodName.replace("test_", ""),
+                            suffix)
         session = self.session_class(os.path.join(Context.session.run_dir, self.folder, name),
-                                     os.path.join(Context.session.run_dir, "tools"))
+                                     os.path.join(Context.session.run_dir, "tools"),
+                                     **dict(self.session_options, **options))
         session.start()
         self.addCleanup(session.stop)
         return session

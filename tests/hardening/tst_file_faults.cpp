@@ -254,7 +254,7 @@ void tst_FileFaults::instanceLockThatIsNoFile()
     {
         Watchdog watchdog(QStringLiteral("taking the lock with ") + QTest::currentDataTag(), 20s);
         // No one's lock: taken.
-        QVERIFY(lock.acquire());
+        QCOMPARE(lock.acquire(), InstanceLock::Held);
     }
     QVERIFY(QFileInfo(path).isFile());
     struct stat devZero;

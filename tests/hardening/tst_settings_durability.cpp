@@ -1,13 +1,16 @@
 // No lost settings: a save killed at any moment leaves a whole tovarin.ini (the old one or the
 // new one); an end asked for by SIGTERM saves, and never overwrites settings not yet read; a
 // read-only program folder and a full disk cost one log line and nothing else.
+#include "Tmpfs.h"
 #include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
+#include "platform/ProgramLayout.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 #include "support/FakePowerSource.h"
 #include "support/ProgramFolderFixture.h"
+#include "support/StderrCapture.h"
 #include "support/UPowerMockBus.h"
 #include "support/WriteFile.h"
 
@@ -78,40 +81,6 @@ int saveLoop(const QString &folder)
     }
 }
 
-bool run(const QString &program, const QStringList &arguments)
-{
-    return QProcess::execute(program, arguments) == 0;
-}
-
-// A small tmpfs of the test's own; needs root. Unmounted when the fixture goes.
-class Tmpfs
-{
-public:
-    explicit Tmpfs(const QString &size)
-    {
-        m_mounted = run(QStringLiteral("mount"),
-                        {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                         QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_dir.path()});
-    }
-    ~Tmpfs()
-    {
-        if (m_mounted)
-            run(QStringLiteral("umount"), {m_dir.path()});
-    }
-    bool mounted() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
-    QString file(const QString &name) const { return m_dir.filePath(name); }
-    bool makeReadOnly()
-    {
-        return run(QStringLiteral("mount"),
-                   {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_dir.path()});
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
-
 QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -145,6 +114,8 @@ private slots:
     void killedInTheMiddleOfSaves();
     void sigtermAtAnyMoment();
     void readOnlyFolder();
+    void failedExitSaveIsSaidOnStderr_data();
+    void failedExitSaveIsSaidOnStderr();
     void fullDisk();
 };
 
@@ -292,7 +263,7 @@ void tst_SettingsDurability::sigtermAtAnyMoment()
 
 void tst_SettingsDurability::readOnlyFolder()
 {
-    Tmpfs folder(QStringLiteral("1m"));
+    Tmpfs folder(QStringLiteral("size=1m"));
     if (!folder.mounted())
         QSKIP("mounting a tmpfs needs root");
     const QByteArray file = settingsFile(kSenderA, QStringLiteral("500"));
@@ -316,7 +287,7 @@ void tst_SettingsDurability::readOnlyFolder()
 
 void tst_SettingsDurability::fullDisk()
 {
-    Tmpfs disk(QStringLiteral("32k"));
+    Tmpfs disk(QStringLiteral("size=32k"));
     if (!disk.mounted())
         QSKIP("mounting a tmpfs needs root");
     const QByteArray file = settingsFile(kSenderA, QStringLiteral("500"));
@@ -352,6 +323,68 @@ void tst_SettingsDurability::fullDisk()
     QFile::remove(disk.file(QStringLiteral("filler")));
     program.Save_INI();
     QCOMPARE(readFile(ini), settingsFile(kSenderB, QStringLiteral("500")));
+}
+
+enum class Unsavable { ReadOnlyFolder, FileInTheFolderPlace, ConfigHomeIsAFile };
+Q_DECLARE_METATYPE(Unsavable)
+
+void tst_SettingsDurability::failedExitSaveIsSaidOnStderr_data()
+{
+    QTest::addColumn<Unsavable>("fault");
+    QTest::newRow("read-only settings folder") << Unsavable::ReadOnlyFolder;
+    QTest::newRow("a file in the settings folder's place") << Unsavable::FileInTheFolderPlace;
+    QTest::newRow("XDG_CONFIG_HOME is a file") << Unsavable::ConfigHomeIsAFile;
+}
+
+// The save at exit comes after the log window has closed: its failure was said nowhere the
+// user could see.
+void tst_SettingsDurability::failedExitSaveIsSaidOnStderr()
+{
+    QFETCH(Unsavable, fault);
+    std::unique_ptr<Tmpfs> folder;
+    QTemporaryDir dir;
+    ProgramLayout layout = ProgramLayout::inFolder(dir.path());
+    QString ini;
+    switch (fault) {
+    case Unsavable::ReadOnlyFolder:
+        folder = std::make_unique<Tmpfs>(QStringLiteral("size=1m"));
+        if (!folder->mounted())
+            QSKIP("mounting a tmpfs needs root");
+        writeFile(folder->file(QStringLiteral("tovarin.ini")),
+                  settingsFile(kSenderA, QStringLiteral("500")));
+        writeFile(folder->file(QStringLiteral("pomu_sstp.txt")), "");
+        QVERIFY(folder->makeReadOnly());
+        layout = ProgramLayout::inFolder(folder->path());
+        break;
+    case Unsavable::FileInTheFolderPlace:
+        // The installed layout makes its folder first: a file is there.
+        writeFile(dir.filePath(QStringLiteral("config/tovarin")), "not a folder\n");
+        [[fallthrough]];
+    case Unsavable::ConfigHomeIsAFile:
+        if (fault == Unsavable::ConfigHomeIsAFile)
+            writeFile(dir.filePath(QStringLiteral("config")), "not a folder\n");
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("program"))));
+        layout = ProgramLayout::resolve({dir.filePath(QStringLiteral("program")),
+                                         dir.filePath(QStringLiteral("config")),
+                                         dir.filePath(QStringLiteral("data")),
+                                         {}});
+        QVERIFY(layout.installed());
+        break;
+    }
+    ini = layout.settingsFile();
+
+    FakePowerSource power;
+    Program program(power, layout);
+    program.endProcess = [] {};
+    program.Form_Load();
+    StderrCapture stderrText;
+    program.widget().close();
+    const QString said = stderrText.text();
+    QVERIFY2(said.startsWith(QStringLiteral("Tovarin: settings not saved to %1 (").arg(ini)),
+             qPrintable(said));
+    QCOMPARE(said.count(QLatin1Char('\n')), 1);
+    if (fault == Unsavable::ReadOnlyFolder)
+        QCOMPARE(readFile(ini), settingsFile(kSenderA, QStringLiteral("500")));
 }
 
 int main(int argc, char *argv[])

@@ -8,6 +8,19 @@
 
 #include <cstring>
 
+// VmHWM: the most memory this process has held.
+static qint64 peakRssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 // A sway of its own: the IPC socket, answering as sway does.
 class FakeSway
 {
@@ -48,6 +61,16 @@ public:
         return Message{0xffffffffu, QByteArray()};
     }
 
+    // A header alone, claiming a payload of `length` bytes.
+    void announce(quint32 type, quint32 length)
+    {
+        QByteArray message("i3-ipc", 6);
+        const quint32 header[] = {length, type};
+        message.append(reinterpret_cast<const char *>(header), sizeof header);
+        client()->write(message);
+        client()->flush();
+    }
+
     void reply(quint32 type, const QByteArray &payload)
     {
         QByteArray message("i3-ipc", 6);
@@ -65,8 +88,8 @@ public:
         while (timer.elapsed() < timeoutMs) {
             if (client()->state() == QLocalSocket::UnconnectedState)
                 return true;
-            QCoreApplication::processEvents();
-            client()->waitForDisconnected(10);
+            if (!client()->waitForDisconnected(10))
+                QCoreApplication::processEvents();
         }
         return false;
     }
@@ -130,6 +153,57 @@ private slots:
         QCOMPARE(sway.next().type, 0u);
         sway.client()->write(QByteArrayLiteral("not the framing sway uses, at all"));
         QVERIFY(sway.closedByProgram());
+    }
+
+    // A peer that claims a frame past any real one is dropped at its header: it was read
+    // whole (2 GiB: 1.08 GB of memory), and 0x80000000 turned negative and looped for ever.
+    void framePastTheBound_data()
+    {
+        QTest::addColumn<quint32>("length");
+        QTest::newRow("2 GiB") << 0x7fffffffu;
+        QTest::newRow("negative as a signed length") << 0x80000000u;
+        QTest::newRow("the largest length") << 0xffffffffu;
+        QTest::newRow("one byte past 4 MiB") << (4u << 20) + 1;
+    }
+
+    void framePastTheBound()
+    {
+        QFETCH(quint32, length);
+        FakeSway sway(m_path);
+        QWidget window;
+        SwayPlacement::place(&window, QPoint(10, 20));
+        QCOMPARE(sway.next().type, 2u);
+        QCOMPARE(sway.next().type, 0u);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("sway IPC: a message of %1 bytes announced, "
+                                                       "more than the 4194304 taken; connection "
+                                                       "dropped")
+                                            .arg(length)));
+        QElapsedTimer clock;
+        clock.start();
+        sway.announce(0x80000003, length);
+        // What a peer that means it sends next.
+        sway.client()->write(QByteArray(16 << 20, 'x'));
+        QVERIFY(sway.closedByProgram());
+        qInfo("dropped after %lld ms; peak RSS of the test %lld KiB", clock.elapsed(),
+              peakRssKiB());
+    }
+
+    void frameAtTheBoundIsTaken()
+    {
+        FakeSway sway(m_path);
+        QWidget window;
+        SwayPlacement::place(&window, QPoint(10, 20));
+        QCOMPARE(sway.next().type, 2u);
+        QCOMPARE(sway.next().type, 0u);
+        // Another window's event, padded to the bound: read, and nothing asked for it.
+        QByteArray event("{\"change\":\"new\",\"container\":{\"window\":1}}");
+        event.append(QByteArray((4 << 20) - event.size(), ' '));
+        sway.reply(0x80000003, event);
+        sway.reply(0x80000003, QByteArrayLiteral("{\"change\":\"new\",\"container\":{\"window\":") +
+                                   QByteArray::number(quint32(window.winId())) +
+                                   QByteArrayLiteral("}}"));
+        QCOMPARE(sway.next(10000).type, 0u);
     }
 
     void nothingWithoutSway()

@@ -1,5 +1,6 @@
 #include "platform/SystemBusProbe.h"
 
+#include "support/FakeBusServer.h"
 #include "support/UPowerMockBus.h"
 
 #include <QSignalSpy>
@@ -16,6 +17,8 @@ private slots:
     void cleanup();
     void answer_data();
     void answer();
+    void stepsOfTheHandshake_data();
+    void stepsOfTheHandshake();
     void stoppedBusAnswersWhenItGoesOn();
     void defaultAddress();
 
@@ -39,25 +42,37 @@ void tst_system_bus_probe::answer_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("paused");
     QTest::addColumn<SystemBusProbe::Answer>("answer");
+    // The entry that answered, the one to connect to.
+    QTest::addColumn<QString>("answered");
     const QString bus = m_bus.address();
     const QString socket = bus.section(QLatin1Char('='), 1).section(QLatin1Char(','), 0, 0);
-    QTest::newRow("running bus") << bus << false << SystemBusProbe::Answers;
-    QTest::newRow("stopped bus") << bus << true << SystemBusProbe::Silent;
-    QTest::newRow("path with escapes")
-        << QStringLiteral("unix:path=") +
-               QString::fromLatin1(socket.toUtf8().toPercentEncoding("/"))
-        << false << SystemBusProbe::Answers;
-    QTest::newRow("the first of several entries")
-        << bus + QStringLiteral(";unix:path=/nonexistent") << false << SystemBusProbe::Answers;
-    QTest::newRow("no socket") << QStringLiteral("unix:path=") + m_dir.filePath("none") << false
-                               << SystemBusProbe::Absent;
+    const QString missing = QStringLiteral("unix:path=") + m_dir.filePath("none");
+    const QString escaped =
+        QStringLiteral("unix:path=") + QString::fromLatin1(socket.toUtf8().toPercentEncoding("/"));
+    QTest::newRow("running bus") << bus << false << SystemBusProbe::Answers << bus;
+    QTest::newRow("stopped bus") << bus << true << SystemBusProbe::Silent << QString();
+    QTest::newRow("path with escapes") << escaped << false << SystemBusProbe::Answers << escaped;
+    QTest::newRow("the first of several entries") << bus + QStringLiteral(";unix:path=/nonexistent")
+                                                  << false << SystemBusProbe::Answers << bus;
+    QTest::newRow("a missing entry, then the bus")
+        << missing + QLatin1Char(';') + bus << false << SystemBusProbe::Answers << bus;
+    QTest::newRow("a missing entry, then the stopped bus")
+        << missing + QLatin1Char(';') + bus << true << SystemBusProbe::Silent << QString();
+    QTest::newRow("an unknown transport, then the bus")
+        << QStringLiteral("autolaunch:;") + bus << false << SystemBusProbe::Answers << bus;
+    QTest::newRow("no socket") << missing << false << SystemBusProbe::Absent << QString();
     QTest::newRow("no listener on an abstract name")
         << QStringLiteral("unix:abstract=tovarin-probe-nobody-%1")
                .arg(QCoreApplication::applicationPid())
-        << false << SystemBusProbe::Absent;
-    QTest::newRow("TCP") << QStringLiteral("tcp:host=127.0.0.1,port=1") << false
-                         << SystemBusProbe::Unknown;
-    QTest::newRow("empty") << QString() << false << SystemBusProbe::Unknown;
+        << false << SystemBusProbe::Absent << QString();
+    QTest::newRow("TCP, nothing listening") << QStringLiteral("tcp:host=127.0.0.1,port=1") << false
+                                            << SystemBusProbe::Absent << QString();
+    QTest::newRow("TCP, a host name") << QStringLiteral("tcp:host=bus.example,port=1") << false
+                                      << SystemBusProbe::Unknown << QString();
+    QTest::newRow("only unknown transports")
+        << QStringLiteral("autolaunch:;unixexec:path=/bin/true") << false << SystemBusProbe::Unknown
+        << QString();
+    QTest::newRow("empty") << QString() << false << SystemBusProbe::Unknown << QString();
 }
 
 void tst_system_bus_probe::answer()
@@ -65,6 +80,7 @@ void tst_system_bus_probe::answer()
     QFETCH(QString, address);
     QFETCH(bool, paused);
     QFETCH(SystemBusProbe::Answer, answer);
+    QFETCH(QString, answered);
     if (paused)
         QVERIFY(m_bus.pauseBus());
     SystemBusProbe probe;
@@ -72,6 +88,50 @@ void tst_system_bus_probe::answer()
     if (got == SystemBusProbe::Silent)
         got = probe.wait(paused ? 300 : 10000);
     QCOMPARE(got, answer);
+    QCOMPARE(probe.answeredAddress(), answered);
+}
+
+// A bus that stops after each step of the handshake is silent; one that answers wrongly or
+// without end is none.
+void tst_system_bus_probe::stepsOfTheHandshake_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<SystemBusProbe::Answer>("answer");
+    for (const char *transport : {"unix", "tcp"}) {
+        const QByteArray t = QByteArray(" on ") + transport;
+        QTest::newRow("silent" + t) << "silent" << transport << SystemBusProbe::Silent;
+        QTest::newRow("silent after the first AUTH line" + t)
+            << "after-auth" << transport << SystemBusProbe::Silent;
+        QTest::newRow("Hello dropped" + t) << "after-ok" << transport << SystemBusProbe::Silent;
+        QTest::newRow("Hello refused" + t) << "hello-error" << transport << SystemBusProbe::Absent;
+        QTest::newRow("a line without end" + t)
+            << "endless-line" << transport << SystemBusProbe::Absent;
+    }
+}
+
+void tst_system_bus_probe::stepsOfTheHandshake()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, transport);
+    QFETCH(SystemBusProbe::Answer, answer);
+    FakeBusServer server(mode, transport);
+    QVERIFY(!server.address().isEmpty());
+    SystemBusProbe probe;
+    SystemBusProbe::Answer got = probe.open(server.address());
+    if (got == SystemBusProbe::Silent)
+        got = probe.wait(answer == SystemBusProbe::Silent ? 300 : 10000);
+    QCOMPARE(got, answer);
+    QCOMPARE(probe.answeredAddress(), QString());
+    if (answer != SystemBusProbe::Silent)
+        return;
+    // Watched, it stays silent; no absent() for a bus that holds on.
+    QSignalSpy answered(&probe, &SystemBusProbe::answered);
+    QSignalSpy absent(&probe, &SystemBusProbe::absent);
+    probe.watch();
+    QTest::qWait(200);
+    QCOMPARE(answered.size(), 0);
+    QCOMPARE(absent.size(), 0);
 }
 
 void tst_system_bus_probe::stoppedBusAnswersWhenItGoesOn()

@@ -4,6 +4,7 @@
 #include "app/main_FORM.h"
 #include "forms/CheckBoxValue.h"
 #include "log/debug_FORM.h"
+#include "platform/WindowPlacement.h"
 #include "platform/WindowSystem.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
@@ -135,7 +136,7 @@ void tst_config_form::positionButtons()
     QCOMPARE(WindowSystem::screenSize(), QSize(800, 800));
     Widget w;
     w.form.setFixedSize(150, 92);
-    w.form.move(259, 120);
+    w.form.placement().moveTo(QPoint(259, 120));
     // Both windows stay hidden: the widget moves all the same.
     QRadioButton *button = horizontal ? w.config()->windowPositionRL_OPT[index]
                                       : w.config()->windowPositionTD_OPT[index];

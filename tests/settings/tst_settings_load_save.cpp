@@ -5,6 +5,7 @@
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/Cp932Codec.h"
+#include "platform/WindowPlacement.h"
 #include "settings/config_FORM.h"
 
 #include <QCheckBox>
@@ -89,7 +90,7 @@ void tst_settings_load_save::roundTripOfAllFourteenSettings()
         main_FORM &form = program.widget();
         program.endProcess = [] {};
         program.IniFile = ini;
-        form.move(-10, 37);
+        form.placement().moveTo(QPoint(-10, 37));
         config_FORM *config = program.configForm();
         config->samplingTime_TXT->setText(QStringLiteral("1000"));
         setCheckValue(config->allwaysOnTop_CHK, 1);

@@ -27,7 +27,10 @@ const char kBusConfig[] =
 <busconfig>
   <type>system</type>
   <listen>unix:path=%1</listen>
+  <listen>tcp:host=127.0.0.1,bind=127.0.0.1,port=0</listen>
   <auth>EXTERNAL</auth>
+  <auth>ANONYMOUS</auth>
+  <allow_anonymous/>
   <policy context="default">
     <allow user="*"/>
     <allow own="*"/>
@@ -95,7 +98,14 @@ bool UPowerMockBus::launchBus()
     QDeadlineTimer deadline(kStartTimeoutMs);
     while (!m_bus.canReadLine() && !deadline.hasExpired() && m_bus.state() == QProcess::Running)
         m_bus.waitForReadyRead(100);
-    m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
+    // One entry for each <listen>, in no order of the config's.
+    const QStringList entries =
+        QString::fromUtf8(m_bus.readLine()).trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    m_address.clear();
+    m_tcpAddress.clear();
+    for (const QString &entry : entries) {
+        (entry.startsWith(QLatin1String("tcp:")) ? m_tcpAddress : m_address) = entry;
+    }
     if (m_address.isEmpty()) {
         m_error = QStringLiteral("dbus-daemon gave no address: ") +
                   QString::fromLocal8Bit(m_bus.readAllStandardError());

@@ -23,6 +23,8 @@ public:
     // Starts the bus (not UPower). False, with errorString(), if it could not.
     bool start();
     QString address() const { return m_address; }
+    // The same bus on TCP (127.0.0.1, anonymous authentication allowed).
+    QString tcpAddress() const { return m_tcpAddress; }
     QString errorString() const { return m_error; }
     // The environment for a child process that should see the private bus as its system bus.
     QProcessEnvironment environment() const;
@@ -76,6 +78,7 @@ private:
     QProcess m_bus;
     std::unique_ptr<QProcess> m_upower;
     QString m_address;
+    QString m_tcpAddress;
     QString m_connectionName;
     QString m_error;
     QString m_callLog;

@@ -3,7 +3,7 @@
  * each one (a round trip), so that a test can wait for its input to have arrived.
  *
  *   test-pointer WIDTH HEIGHT      (the extent that absolute positions are measured in)
- *   move X Y | down BUTTON | up BUTTON       BUTTON: 1 left, 2 middle, 3 right
+ *   move X Y | by DX DY | down BUTTON | up BUTTON     BUTTON: 1 left, 2 middle, 3 right
  */
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -89,8 +89,15 @@ int main(int argc, char **argv)
         if (sscanf(line, "%15s %d %d", word, &a, &b) < 1)
             continue;
         if (strcmp(word, "move") == 0) {
-            zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), (uint32_t)a, (uint32_t)b,
-                                                    width, height);
+            /* The middle of the pixel: a / width times the layout's width can come out a
+               hair below a, which the compositor then floors to the pixel before. */
+            zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), 2 * (uint32_t)a + 1,
+                                                    2 * (uint32_t)b + 1, 2 * width, 2 * height);
+        } else if (strcmp(word, "by") == 0) {
+            /* Relative steps keep the fraction of the place exactly: the compositor's
+               differences of places come out whole. */
+            zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_int(a),
+                                           wl_fixed_from_int(b));
         } else if (strcmp(word, "down") == 0 || strcmp(word, "up") == 0) {
             zwlr_virtual_pointer_v1_button(pointer, now_ms(), linux_button(a),
                                            strcmp(word, "down") == 0 ? 1 : 0);
