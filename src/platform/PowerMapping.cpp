@@ -19,23 +19,24 @@ constexpr qint16 kOsPlatform = 1; // never 2: that would claim the Windows NT fa
 enum class Charge { Unknown, No, Yes };
 
 // One row per charge state, by UPower's DisplayDevice State and by the kernel's `status`
-// text for the same state (UPower derives its State from that text). `acWithoutMains` is the
-// AC status the state implies, used only where no Mains supply tells it.
+// text for the same state (UPower derives its State from that text). `drains` says whether a
+// battery in that state runs the machine when no supply is online (UPower takes a battery of
+// unknown state as discharging then; a full or held-back one as on external power).
 struct ChargeStateRow {
     quint32 upowerState;
     const char *sysfsStatus; // nullptr: the kernel has no such text
     Charge charge;
-    qint16 acWithoutMains;
+    bool drains;
 };
 // clang-format off
 constexpr ChargeStateRow kChargeStates[] = {
-    {0, "Unknown",      Charge::Unknown, kUnknown},
-    {1, "Charging",     Charge::Yes,     kOnMains},
-    {2, "Discharging",  Charge::No,      kOnBattery},
-    {3, nullptr,        Charge::No,      kOnBattery}, // empty
-    {4, "Full",         Charge::No,      kUnknown},   // full: plugged in or just unplugged
-    {5, "Not charging", Charge::No,      kOnMains},   // pending charge: on mains, held back
-    {6, nullptr,        Charge::No,      kOnBattery}, // pending discharge
+    {0, "Unknown",      Charge::Unknown, true},
+    {1, "Charging",     Charge::Yes,     false},
+    {2, "Discharging",  Charge::No,      true},
+    {3, nullptr,        Charge::No,      true},  // empty
+    {4, "Full",         Charge::No,      false}, // full: on external power
+    {5, "Not charging", Charge::No,      false}, // pending charge: on external power, held back
+    {6, nullptr,        Charge::No,      true},  // pending discharge
 };
 // clang-format on
 // A state or text not in the table reads as the first row: level flags only.
@@ -52,6 +53,11 @@ constexpr LevelRow kLevels[] = {
     {67, 0},  // in between: no level flag
     {101, 1}, // high: above 66
 };
+
+// A charge is turned into energy with the battery's voltage; where the kernel gives none,
+// UPower takes 10 V, and so does this.
+constexpr double kFallbackVolts = 10.0;
+constexpr quint32 kDischargingState = 2;
 
 // UPower DisplayDevice Types that are a battery the machine runs on: 2 battery, 3 UPS.
 constexpr quint32 kBatteryTypes[] = {2, 3};
@@ -137,18 +143,102 @@ PowerReadings PowerMapping::fromUPower(const UPowerValues &values)
     return {knownAc, batteryStatus(percent, row.charge), percent, kOsPlatform};
 }
 
+namespace {
+
+// A battery's energy now and when full, in µWh: its energy files, or its charge files
+// converted with its voltage. False when it gives neither.
+bool batteryEnergy(const SysfsSupply &battery, double &now, double &full)
+{
+    if (battery.energyNow && battery.energyFull && *battery.energyFull > 0) {
+        now = double(*battery.energyNow);
+        full = double(*battery.energyFull);
+        return true;
+    }
+    if (battery.chargeNow && battery.chargeFull && *battery.chargeFull > 0) {
+        const double volts = battery.voltage ? double(*battery.voltage) / 1e6 : kFallbackVolts;
+        now = double(*battery.chargeNow) * volts;
+        full = double(*battery.chargeFull) * volts;
+        return true;
+    }
+    return false;
+}
+
+// One battery's own percent: the kernel's capacity, else its energy (or charge) ratio.
+std::optional<double> ownPercent(const SysfsSupply &battery)
+{
+    if (battery.capacity)
+        return double(*battery.capacity);
+    double now = 0, full = 0;
+    if (batteryEnergy(battery, now, full))
+        return 100.0 * now / full;
+    return std::nullopt;
+}
+
+// Several batteries: the energy of all that give one over their energy when full; where none
+// does, the mean of their capacities.
+std::optional<double> combinedPercent(const QList<const SysfsSupply *> &batteries)
+{
+    if (batteries.size() == 1)
+        return ownPercent(*batteries.first());
+    double now = 0, full = 0;
+    double capacities = 0;
+    int withCapacity = 0;
+    for (const SysfsSupply *battery : batteries) {
+        double batteryNow = 0, batteryFull = 0;
+        if (batteryEnergy(*battery, batteryNow, batteryFull)) {
+            now += batteryNow;
+            full += batteryFull;
+        }
+        if (battery->capacity) {
+            capacities += double(*battery->capacity);
+            ++withCapacity;
+        }
+    }
+    if (full > 0)
+        return 100.0 * now / full;
+    if (withCapacity > 0)
+        return capacities / withCapacity;
+    return std::nullopt;
+}
+
+} // namespace
+
 PowerReadings PowerMapping::fromSysfs(const SysfsValues &values)
 {
-    const std::optional<qint16> mainsAc =
-        values.mainsOnline ? std::optional<qint16>(*values.mainsOnline ? kOnMains : kOnBattery)
-                           : std::nullopt;
-    // No Battery supply, or one whose `present` is 0 (an empty bay): no battery.
-    if (!values.hasBattery || (values.batteryPresent && !*values.batteryPresent))
-        return noBattery(mainsAc.value_or(kOnMains));
+    // The supplies are combined as UPower combines them, so that a machine reads the same with
+    // UPower and without it. A supply of scope Device (a mouse's battery, a headset's charger)
+    // does not power the machine; every other supply that is not a battery does (Mains, the
+    // USB types, a UPS, a wireless charger) when it is online.
+    bool supplyOnline = false;
+    QList<const SysfsSupply *> batteries;
+    for (const SysfsSupply &supply : values.supplies) {
+        if (supply.deviceScope)
+            continue;
+        if (supply.isBattery()) {
+            // An empty bay (`present` 0) holds no battery.
+            if (!supply.present || *supply.present)
+                batteries.append(&supply);
+        } else if (supply.online && *supply.online) {
+            supplyOnline = true;
+        }
+    }
+    // A machine without a battery runs on external power, whatever its supplies say.
+    if (batteries.isEmpty())
+        return noBattery(kOnMains);
 
-    const ChargeStateRow &row = rowForSysfsStatus(values.batteryStatus);
-    const qint16 percent =
-        values.capacity ? wholePercent(static_cast<double>(*values.capacity)) : kUnknown;
-    return {mainsAc.value_or(row.acWithoutMains), batteryStatus(percent, row.charge), percent,
-            kOsPlatform};
+    // One battery discharging makes them all discharge; otherwise one charging makes them
+    // charge.
+    bool drains = false;
+    bool charging = false;
+    for (const SysfsSupply *battery : batteries) {
+        const ChargeStateRow &row = rowForSysfsStatus(battery->status);
+        if (row.upowerState == kDischargingState || (row.drains && !supplyOnline))
+            drains = true;
+        if (row.charge == Charge::Yes)
+            charging = true;
+    }
+    const Charge charge = charging && !drains ? Charge::Yes : Charge::No;
+    const qint16 ac = supplyOnline || !drains ? kOnMains : kOnBattery;
+    const qint16 percent = wholePercent(combinedPercent(batteries));
+    return {ac, batteryStatus(percent, charge), percent, kOsPlatform};
 }

@@ -2,6 +2,8 @@
 
 #include "platform/PowerReadings.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,14 +18,27 @@ struct UPowerValues {
     std::optional<quint32> type;      // DisplayDevice Type
 };
 
-// What /sys/class/power_supply holds for the first Mains and the first Battery supply; an
-// empty field is a file that is missing or does not read as a value.
+// One supply folder of /sys/class/power_supply as read; an empty field is a file that is
+// missing or does not read as a value. Energies are in µWh, charges in µAh, the voltage in µV.
+struct SysfsSupply {
+    QByteArray type;          // `type`: "Mains", "USB", "USB_PD", "UPS", "Battery", ...
+    bool deviceScope = false; // `scope` "Device": a mouse's or a headset's, not the machine's
+    std::optional<bool> online;
+    std::optional<bool> present;
+    QString status; // `status` as the kernel writes it, trimmed
+    std::optional<qint64> capacity;
+    std::optional<qint64> energyNow, energyFull;
+    std::optional<qint64> chargeNow, chargeFull;
+    // The first of voltage_max_design, voltage_min_design, voltage_present, voltage_now that
+    // is above 1 V: what a charge is converted to energy with.
+    std::optional<qint64> voltage;
+
+    bool isBattery() const { return type == "Battery"; }
+};
+
+// What /sys/class/power_supply holds: every supply, in the order of their names.
 struct SysfsValues {
-    std::optional<bool> mainsOnline; // Mains `online`
-    bool hasBattery = false;         // a supply of type Battery exists
-    std::optional<bool> batteryPresent;
-    QString batteryStatus;       // `status` as the kernel writes it, trimmed
-    std::optional<int> capacity; // `capacity`, percent
+    QList<SysfsSupply> supplies;
 };
 
 // Turns the values of either backend into the program's four readings.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <linux/netlink.h>
@@ -46,15 +47,15 @@ QByteArray attribute(const QByteArray &supply, const char *name)
     return readAttribute(supply, name, value) == Read::Value ? value : QByteArray();
 }
 
-std::optional<int> toNumber(const QByteArray &text)
+std::optional<qint64> toNumber(const QByteArray &text)
 {
     bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
 // Reads one attribute into an optional number; false when the supply has disappeared.
-bool readNumber(const QByteArray &supply, const char *name, std::optional<int> &number)
+bool readNumber(const QByteArray &supply, const char *name, std::optional<qint64> &number)
 {
     QByteArray text;
     const Read read = readAttribute(supply, name, text);
@@ -64,23 +65,37 @@ bool readNumber(const QByteArray &supply, const char *name, std::optional<int> &
 
 bool readFlag(const QByteArray &supply, const char *name, std::optional<bool> &flag)
 {
-    std::optional<int> number;
+    std::optional<qint64> number;
     const bool there = readNumber(supply, name, number);
     flag = number ? std::optional<bool>(*number != 0) : std::nullopt;
     return there;
 }
+
+bool hasAttribute(const QByteArray &supply, const char *name)
+{
+    return ::access((supply + '/' + name).constData(), F_OK) == 0;
+}
+
+// The files a battery's voltage may be read from, in the order UPower takes them.
+constexpr const char *kVoltageFiles[] = {"voltage_max_design", "voltage_min_design",
+                                         "voltage_present", "voltage_now"};
+constexpr qint64 kLeastVoltage = 1000000; // µV: below 1 V a file holds no real voltage
+
+// udev's framing of a uevent (what umockdev's test beds and udev itself send): "libudev\0",
+// a magic number, then the header's size and where the KEY=VALUE lines lie, in host order.
+constexpr char kUdevPrefix[] = "libudev";
+constexpr int kUdevHeaderMinimum = 24;
 
 } // namespace
 
 SysfsPowerSource::SysfsPowerSource(const QString &root, QObject *parent)
     : PowerSource(parent), m_root(root)
 {
-    m_timer.setInterval(kCheckIntervalMs);
+    m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &SysfsPowerSource::check);
     list();
-    SysfsValues values;
-    readChosen(m_chosen, values);
-    m_readings = PowerMapping::fromSysfs(values);
+    readListed(m_listed, m_values);
+    m_readings = PowerMapping::fromSysfs(m_values);
 }
 
 SysfsPowerSource::~SysfsPowerSource()
@@ -88,12 +103,21 @@ SysfsPowerSource::~SysfsPowerSource()
     closeUevents();
 }
 
-void SysfsPowerSource::setSamplingInterval(int intervalMs)
+void SysfsPowerSource::refresh()
 {
-    const int interval =
-        intervalMs <= 0 ? kStoppedCheckIntervalMs : std::max(intervalMs, kShortestCheckIntervalMs);
-    if (interval != m_timer.interval())
-        m_timer.setInterval(interval);
+    if (!m_running)
+        return;
+    // Without uevents nothing else tells of a change; a listing due reads everything anyway.
+    if (!listensForUevents() || m_listDue || m_sinceListing.hasExpired(m_listIntervalMs)) {
+        check();
+        return;
+    }
+    SysfsValues values = m_values;
+    if (!readLevels(m_listed, values)) {
+        check(); // a supply went: listed again
+        return;
+    }
+    take(values);
 }
 
 void SysfsPowerSource::start()
@@ -110,12 +134,13 @@ void SysfsPowerSource::start()
         else if (fd >= 0)
             ::close(fd); // without uevents the checks alone follow the hardware
     }
+    m_running = true;
     check();
-    m_timer.start();
 }
 
 void SysfsPowerSource::stop()
 {
+    m_running = false;
     m_timer.stop();
     closeUevents();
     // A supply may come or go while stopped.
@@ -127,61 +152,145 @@ void SysfsPowerSource::check()
     if (m_listDue || m_sinceListing.hasExpired(m_listIntervalMs))
         list();
     SysfsValues values;
-    if (!readChosen(m_chosen, values)) {
+    if (!readListed(m_listed, values)) {
         list();
-        readChosen(m_chosen, values);
+        readListed(m_listed, values);
     }
+    take(values);
+}
+
+void SysfsPowerSource::take(const SysfsValues &values)
+{
+    m_values = values;
     const PowerReadings now = PowerMapping::fromSysfs(values);
-    if (now == m_readings)
-        return;
+    const bool changed = now != m_readings;
     m_readings = now;
-    emit PowerStatusChanged();
+    schedule();
+    if (changed)
+        emit PowerStatusChanged();
+}
+
+void SysfsPowerSource::schedule()
+{
+    // On battery the run-time counter's second brings refresh(): this wake-up is only armed
+    // for when it does not come, and is moved on at every check.
+    const qint16 status = m_readings.batteryStatus;
+    const bool charging = status < 128 && (status & 8);
+    int interval = 0;
+    if (!m_running)
+        interval = 0;
+    else if (m_readings.acStatus != 1)
+        interval = kBatteryCheckMs;
+    else if (charging)
+        interval = kChargingCheckMs;
+    else if (!listensForUevents())
+        interval = kDeafCheckMs;
+    if (interval > 0)
+        m_timer.start(interval);
+    else
+        m_timer.stop();
 }
 
 void SysfsPowerSource::list()
 {
-    m_chosen = choose(m_root);
+    m_listed = listSupplies(m_root);
     m_sinceListing.start();
     m_listDue = false;
     ++m_listings;
 }
 
-SysfsPowerSource::Chosen SysfsPowerSource::choose(const QString &root)
+QList<SysfsPowerSource::Listed> SysfsPowerSource::listSupplies(const QString &root)
 {
-    Chosen chosen;
-    // Sorted by name, so "the first" is the same supply at every listing.
+    QList<Listed> listed;
+    // Sorted by name, so the supplies come in the same order at every listing.
     const QStringList supplies =
         QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : supplies) {
-        const QByteArray supply = QFile::encodeName(root + QLatin1Char('/') + name);
-        const QByteArray type = attribute(supply, "type");
-        if (chosen.mains.isEmpty() && type == "Mains") {
-            chosen.mains = supply;
-        } else if (chosen.battery.isEmpty() && type == "Battery") {
-            // A mouse's or a headset's battery is a Battery supply too, with scope Device:
-            // it does not power the machine.
-            if (attribute(supply, "scope") == "Device")
-                continue;
-            chosen.battery = supply;
+        Listed supply;
+        supply.folder = QFile::encodeName(root + QLatin1Char('/') + name);
+        supply.type = attribute(supply.folder, "type");
+        // A mouse's or a headset's supply does not power the machine: it is never read.
+        if (supply.type.isEmpty() || attribute(supply.folder, "scope") == "Device")
+            continue;
+        supply.battery = supply.type == "Battery";
+        if (supply.battery) {
+            supply.capacity = hasAttribute(supply.folder, "capacity");
+            supply.energy = hasAttribute(supply.folder, "energy_now") &&
+                            hasAttribute(supply.folder, "energy_full");
+            supply.charge = !supply.energy && hasAttribute(supply.folder, "charge_now") &&
+                            hasAttribute(supply.folder, "charge_full");
+            if (supply.charge) {
+                for (const char *file : kVoltageFiles) {
+                    std::optional<qint64> volts;
+                    readNumber(supply.folder, file, volts);
+                    if (volts && *volts > kLeastVoltage) {
+                        supply.voltage = file;
+                        break;
+                    }
+                }
+            }
         }
+        listed.append(supply);
     }
-    return chosen;
+    return listed;
 }
 
-bool SysfsPowerSource::readChosen(const Chosen &chosen, SysfsValues &values)
+bool SysfsPowerSource::readListed(const QList<Listed> &listed, SysfsValues &values)
 {
     values = SysfsValues();
     bool there = true;
-    if (!chosen.mains.isEmpty())
-        there = readFlag(chosen.mains, "online", values.mainsOnline) && there;
-    if (!chosen.battery.isEmpty()) {
-        values.hasBattery = true;
-        there = readFlag(chosen.battery, "present", values.batteryPresent) && there;
+    for (const Listed &supply : listed) {
+        SysfsSupply read;
+        read.type = supply.type;
+        const QByteArray &folder = supply.folder;
+        if (!supply.battery) {
+            there = readFlag(folder, "online", read.online) && there;
+            values.supplies.append(read);
+            continue;
+        }
+        there = readFlag(folder, "present", read.present) && there;
         QByteArray status;
-        const Read read = readAttribute(chosen.battery, "status", status);
-        values.batteryStatus = QString::fromLatin1(status);
-        there = read != Read::Gone && there;
-        there = readNumber(chosen.battery, "capacity", values.capacity) && there;
+        there = readAttribute(folder, "status", status) != Read::Gone && there;
+        read.status = QString::fromLatin1(status);
+        if (supply.capacity)
+            there = readNumber(folder, "capacity", read.capacity) && there;
+        if (supply.energy) {
+            there = readNumber(folder, "energy_now", read.energyNow) && there;
+            there = readNumber(folder, "energy_full", read.energyFull) && there;
+        }
+        if (supply.charge) {
+            there = readNumber(folder, "charge_now", read.chargeNow) && there;
+            there = readNumber(folder, "charge_full", read.chargeFull) && there;
+            if (supply.voltage)
+                there = readNumber(folder, supply.voltage, read.voltage) && there;
+        }
+        values.supplies.append(read);
+    }
+    return there;
+}
+
+bool SysfsPowerSource::readLevels(const QList<Listed> &listed, SysfsValues &values)
+{
+    if (values.supplies.size() != listed.size())
+        return false;
+    int batteries = 0;
+    for (const Listed &supply : listed)
+        batteries += supply.battery ? 1 : 0;
+    // One battery reads its capacity where it has one (as UPower does); several are summed
+    // by energy or charge.
+    bool there = true;
+    for (int i = 0; i < listed.size(); ++i) {
+        const Listed &supply = listed.at(i);
+        if (!supply.battery)
+            continue;
+        SysfsSupply &read = values.supplies[i];
+        const bool byCapacity = supply.capacity && batteries == 1;
+        if (supply.capacity)
+            there = readNumber(supply.folder, "capacity", read.capacity) && there;
+        if (supply.energy && !byCapacity)
+            there = readNumber(supply.folder, "energy_now", read.energyNow) && there;
+        if (supply.charge && !byCapacity)
+            there = readNumber(supply.folder, "charge_now", read.chargeNow) && there;
     }
     return there;
 }
@@ -189,7 +298,7 @@ bool SysfsPowerSource::readChosen(const Chosen &chosen, SysfsValues &values)
 SysfsValues SysfsPowerSource::readValues(const QString &root)
 {
     SysfsValues values;
-    readChosen(choose(root), values);
+    readListed(listSupplies(root), values);
     return values;
 }
 
@@ -217,13 +326,25 @@ void SysfsPowerSource::closeUevents()
 
 SysfsPowerSource::Uevent SysfsPowerSource::classifyUevent(const QByteArray &message)
 {
-    // "ACTION@DEVPATH", then NUL-separated KEY=VALUE lines.
-    const QList<QByteArray> lines = message.split('\0');
-    if (lines.isEmpty() || !lines.first().contains('@'))
+    QByteArray lines = message;
+    if (message.startsWith(QByteArray(kUdevPrefix, sizeof kUdevPrefix))) {
+        // The lines lie where the header says, if that is inside the message.
+        if (message.size() < kUdevHeaderMinimum)
+            return Uevent::Other;
+        quint32 offset = 0, length = 0;
+        std::memcpy(&offset, message.constData() + 16, sizeof offset);
+        std::memcpy(&length, message.constData() + 20, sizeof length);
+        if (offset < quint32(kUdevHeaderMinimum) || offset > quint32(message.size()) ||
+            length > quint32(message.size()) - offset)
+            return Uevent::Other;
+        lines = message.mid(int(offset), int(length));
+    } else if (!message.left(message.indexOf('\0')).contains('@')) {
+        // The kernel's own: "ACTION@DEVPATH" comes first.
         return Uevent::Other;
+    }
     bool powerSupply = false;
     QByteArray action;
-    for (const QByteArray &line : lines) {
+    for (const QByteArray &line : lines.split('\0')) {
         if (line == "SUBSYSTEM=power_supply")
             powerSupply = true;
         else if (line.startsWith("ACTION="))
@@ -280,4 +401,6 @@ void SysfsPowerSource::readUevents()
     }
     if (changed)
         check();
+    else
+        schedule(); // a source gone leaves the checks alone to follow the hardware
 }

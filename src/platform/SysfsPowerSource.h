@@ -8,21 +8,24 @@
 
 class QSocketNotifier;
 
-// Power readings from the kernel's power-supply folder. Not every driver announces a change,
-// so the chosen supplies are read again at the sampling pace; the kernel's power_supply
-// uevents, where they come, bring a change in at once. The folder itself is listed only at
-// start, when a chosen supply disappears or appears, and every kListIntervalMs; a check
-// between two listings reads four small files.
+// Power readings from the kernel's power-supply folder, every supply combined as UPower
+// combines them. The kernel's power_supply uevents bring plugging, unplugging and status
+// changes in at once. Not every driver announces a change of capacity, so the readings are
+// checked again too, on wake-ups the program has anyway: on battery each second of the
+// run-time counter (refresh()), on external power every kChargingCheckMs while a battery
+// charges, and not at all when nothing charges. The folder itself is listed only at start,
+// when a supply disappears or appears, and every kListIntervalMs.
 class SysfsPowerSource : public PowerSource
 {
     Q_OBJECT
 public:
-    // The widget's design sampling time.
-    static constexpr int kCheckIntervalMs = 500;
-    // Used while the sampling ticks are stopped: power events still come.
-    static constexpr int kStoppedCheckIntervalMs = 2000;
-    // Shorter check intervals are taken as this: reading the files faster follows nothing.
-    static constexpr int kShortestCheckIntervalMs = 100;
+    // On external power while a battery charges.
+    static constexpr int kChargingCheckMs = 5000;
+    // On battery, should no refresh() come (the run-time counter is not running): a little
+    // more than its second, so that while it runs this never fires.
+    static constexpr int kBatteryCheckMs = 1500;
+    // On external power when no uevents can be heard: unplugging is found by looking.
+    static constexpr int kDeafCheckMs = 5000;
     static constexpr int kListIntervalMs = 30000;
 
     explicit SysfsPowerSource(const QString &root = QStringLiteral("/sys/class/power_supply"),
@@ -30,57 +33,75 @@ public:
     ~SysfsPowerSource() override;
 
     PowerReadings readings() const override { return m_readings; }
-    void setSamplingInterval(int intervalMs) override;
+    // Checks the readings now, while running. While uevents are heard, only what changes
+    // unannounced is read: each battery's charge level.
+    void refresh() override;
 
-    // Reads the folder at once, then at every check interval; stop() ends the checks.
+    // Listens for uevents, reads the folder at once, then checks as above; stop() ends both.
     void start();
     void stop();
-    bool isRunning() const { return m_timer.isActive(); }
-    int checkInterval() const { return m_timer.interval(); }
+    bool isRunning() const { return m_running; }
+    // The wake-up armed for the next check, 0 when none is.
+    int checkInterval() const { return m_timer.isActive() ? m_timer.interval() : 0; }
 
-    // Reads the chosen supplies now (listing the folder first when due); raises
-    // PowerStatusChanged if a reading changed.
+    // Reads the supplies now (listing the folder first when due); raises PowerStatusChanged
+    // if a reading changed.
     void check();
 
-    // How often the folder is listed again even though every chosen supply is still there.
+    // How often the folder is listed again even though every listed supply is still there.
     void setListInterval(int intervalMs) { m_listIntervalMs = intervalMs; }
     // How many times the folder has been listed.
     int listings() const { return m_listings; }
 
-    // Listens for uevents on fd (a datagram socket carrying the kernel's uevent messages);
-    // takes ownership. The constructor opens the kernel's own netlink socket; tests hand
-    // one end of a socket pair instead.
+    // Listens for uevents on fd (a datagram socket carrying uevent messages); takes
+    // ownership. start() opens the kernel's own netlink socket; tests hand one end of a
+    // socket pair instead.
     void listenForUevents(int fd);
     bool listensForUevents() const { return m_ueventFd >= 0; }
 
-    // What one uevent message means here.
+    // What one uevent message means here: the kernel's own ("ACTION@DEVPATH", then
+    // KEY=VALUE lines) or one in udev's framing ("libudev", a header, the same lines).
     enum class Uevent { Other, Change, AddOrRemove };
     static Uevent classifyUevent(const QByteArray &message);
 
-    // The values of the first Mains and the first Battery supply under root.
+    // The values of every supply under root.
     static SysfsValues readValues(const QString &root);
 
 private:
-    struct Chosen {
-        QByteArray mains;   // folder of the first Mains supply, empty if none
-        QByteArray battery; // folder of the first machine Battery supply, empty if none
+    // A supply as listed: its folder, and which of the files read at each check it has.
+    struct Listed {
+        QByteArray folder;
+        QByteArray type;
+        bool deviceScope = false;
+        bool battery = false;
+        bool capacity = false;
+        bool energy = false;
+        bool charge = false;
+        const char *voltage = nullptr; // the voltage file a charge is converted with
     };
-    static Chosen choose(const QString &root);
-    // The chosen supplies' values; false when one of them has disappeared.
-    static bool readChosen(const Chosen &chosen, SysfsValues &values);
+    static QList<Listed> listSupplies(const QString &root);
+    // The listed supplies' values; false when one of them has disappeared.
+    static bool readListed(const QList<Listed> &listed, SysfsValues &values);
+    // Only the files of each battery's charge level that the readings depend on, into the
+    // values of the last full read.
+    static bool readLevels(const QList<Listed> &listed, SysfsValues &values);
+    void take(const SysfsValues &values);
 
     void list();
+    void schedule();
     void readUevents();
     void closeUevents();
 
     QString m_root;
     QTimer m_timer;
     PowerReadings m_readings;
-    Chosen m_chosen;
+    QList<Listed> m_listed;
+    SysfsValues m_values; // as last read, in the order of m_listed
     QElapsedTimer m_sinceListing;
     int m_listIntervalMs = kListIntervalMs;
     int m_listings = 0;
     bool m_listDue = false;
+    bool m_running = false;
     int m_ueventFd = -1;
     QSocketNotifier *m_ueventNotifier = nullptr;
 };

@@ -43,9 +43,11 @@ SystemPowerSource::SystemPowerSource(std::unique_ptr<SystemBusProbe> probe,
 
 SystemPowerSource::~SystemPowerSource() = default;
 
-void SystemPowerSource::setSamplingInterval(int intervalMs)
+void SystemPowerSource::refresh()
 {
-    m_sysfs->setSamplingInterval(intervalMs);
+    // UPower is told of every change; the folder is looked at only while it stands in.
+    if (!usesUPower())
+        m_sysfs->refresh();
 }
 
 void SystemPowerSource::attach(const QDBusConnection &bus)

@@ -34,7 +34,7 @@ public:
     ~SystemPowerSource() override;
 
     PowerReadings readings() const override { return m_readings; }
-    void setSamplingInterval(int intervalMs) override;
+    void refresh() override;
 
     // True while the readings come from UPower.
     bool usesUPower() const;

@@ -114,6 +114,9 @@ void PowerTracker::BatteryRemainder(qint16 pomuTalkFlag)
 void PowerTracker::battery_TMR_Timer()
 {
     const quint64 run = m_resets;
+    // The second is a wake-up a source that has to look at the hardware can share; what it
+    // finds is handled like any power status event, before the second is counted.
+    SysInfo.refresh();
     // Pending events run first, then the second is counted.
     QCoreApplication::processEvents();
     // Plugged in meanwhile: the counter was stopped and reset, and this second belongs to a

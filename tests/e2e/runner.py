@@ -26,7 +26,7 @@ from scenario import Context  # noqa: E402
 
 # What the harness and the scenarios run.
 NEEDED_TOOLS = ("Xvfb", "openbox", "trayer", "dbus-daemon", "gdbus", "xdotool", "xwininfo", "xprop",
-                "xclip", "import")
+                "xclip", "import", "umockdev-wrapper")
 
 
 def test_id(test):

@@ -9,6 +9,7 @@ from harness import stays_false, wait_until
 from program import LOG_TITLE, WIDGET_TITLE, Program, request_bytes, settings_lines, spoken_script
 from sstp_server import SstpServer
 from upower import UPowerMock
+from upowerd import UPowerDaemon
 
 
 class Context:
@@ -28,6 +29,9 @@ class Scenario(unittest.TestCase):
     sstp_port = 0
     start_on_battery = True
     start_percentage = 30
+    # The real UPower daemon on a umockdev test bed (the program sees the same kernel), in
+    # place of the mock; the mock stays for what the daemon cannot be made to do.
+    upower_daemon = False
 
     def setUp(self):
         self.session = self.make_session()
@@ -36,15 +40,19 @@ class Scenario(unittest.TestCase):
         self.folder = os.path.join(self.session.run_dir, "scenarios", self.short_name)
         os.makedirs(self.folder, exist_ok=True)
         self.shots = 0
-        self.upower = UPowerMock(self.session, name=self.short_name + "-upower")
-        self.upower.start(on_battery=self.start_on_battery, percentage=self.start_percentage)
+        kind = UPowerDaemon if self.upower_daemon else UPowerMock
+        self.upower = kind(self.session, name=self.short_name + "-upower")
         self.addCleanup(self.upower.stop)
+        self.start_upower()
         self.server = SstpServer(port=self.sstp_port).start()
         self.addCleanup(self.server.stop)
         self.program = Program(self.session, Context.build_dir,
                                os.path.join(self.folder, "prog"), self.short_name).install()
         self.program.write_message_table()
         self.addCleanup(self._tear_down_program)
+
+    def start_upower(self):
+        self.upower.start(on_battery=self.start_on_battery, percentage=self.start_percentage)
 
     def make_session(self):
         """The session the scenario runs in: the suite's X session unless a scenario brings its
@@ -77,7 +85,9 @@ class Scenario(unittest.TestCase):
 
     def start_program(self, timeout=15.0, env_changes=None):
         """Starts the program and waits for the widget on the screen; returns its window."""
-        self.program.start(env_changes)
+        env = dict(self.upower.program_env()) if self.upower_daemon else {}
+        env.update(env_changes or {})
+        self.program.start(env)
         try:
             self.widget = self.desktop.wait_window(WIDGET_TITLE, pid=self.program.pid,
                                                    timeout=timeout)

@@ -29,17 +29,40 @@ UPowerValues upower(std::optional<bool> onBattery, std::optional<quint32> type,
     return v;
 }
 
+// A Mains supply (none where mainsOnline is empty) and, if hasBattery, one battery.
 SysfsValues sysfs(std::optional<bool> mainsOnline, bool hasBattery,
                   std::optional<bool> present = true, const QString &status = {},
                   std::optional<int> capacity = std::nullopt)
 {
     SysfsValues v;
-    v.mainsOnline = mainsOnline;
-    v.hasBattery = hasBattery;
-    v.batteryPresent = present;
-    v.batteryStatus = status;
-    v.capacity = capacity;
+    if (mainsOnline) {
+        SysfsSupply mains;
+        mains.type = "Mains";
+        mains.online = mainsOnline;
+        v.supplies.append(mains);
+    }
+    if (hasBattery) {
+        SysfsSupply battery;
+        battery.type = "Battery";
+        battery.present = present;
+        battery.status = status;
+        if (capacity)
+            battery.capacity = *capacity;
+        v.supplies.append(battery);
+    }
     return v;
+}
+
+// A discharging battery that gives its charge (µAh) and, if known, its voltage (µV).
+SysfsSupply chargeBattery(qint64 now, qint64 full, std::optional<qint64> voltage)
+{
+    SysfsSupply battery;
+    battery.type = "Battery";
+    battery.status = QStringLiteral("Discharging");
+    battery.chargeNow = now;
+    battery.chargeFull = full;
+    battery.voltage = voltage;
+    return battery;
 }
 
 PowerReadings reading(qint16 ac, qint16 battery, qint16 percent)
@@ -168,7 +191,17 @@ void tst_power_mapping::mapping_data()
     sysfsRow("sysfs: no mains, discharging", sysfs({}, true, true, "Discharging", 40),
              reading(0, 0, 40));
     sysfsRow("sysfs: no mains, charging", sysfs({}, true, true, "Charging", 40), reading(1, 8, 40));
-    sysfsRow("sysfs: no mains, full", sysfs({}, true, true, "Full", 100), reading(255, 1, 100));
+    sysfsRow("sysfs: no mains, full", sysfs({}, true, true, "Full", 100), reading(1, 1, 100));
+    // Several batteries: charges become energies by each battery's voltage, 10 V where it
+    // gives none (1 Ah at 12 V and 4 Ah at 10 V: 52 of 88 Wh).
+    SysfsValues charges = sysfs(false, false);
+    charges.supplies.append(chargeBattery(1000000, 4000000, 12000000));
+    charges.supplies.append(chargeBattery(4000000, 4000000, std::nullopt));
+    sysfsRow("sysfs: charges by voltage", charges, reading(0, 0, 59));
+    // A battery with neither energy nor charge counts only where none has them.
+    SysfsValues mixed = charges;
+    mixed.supplies.append(sysfs({}, true, true, "Discharging", 5).supplies.first());
+    sysfsRow("sysfs: capacity-only battery beside others", mixed, reading(0, 0, 59));
     // No battery.
     sysfsRow("sysfs: nothing at all", sysfs({}, false), reading(1, 128, 255));
     sysfsRow("sysfs: mains only", sysfs(true, false), reading(1, 128, 255));

@@ -1,7 +1,11 @@
 #include "platform/SysfsPowerSource.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,12 +59,20 @@ QByteArray uevent(const QByteArray &action, const QByteArray &subsystem)
            "SUBSYSTEM=" + subsystem + '\0' + "POWER_SUPPLY_NAME=BAT0" + '\0' + "SEQNUM=42" + '\0';
 }
 
-// A started source that hears its uevents from the test instead of the kernel, and whose
-// timed checks are too far apart to come during a test.
+// The same message in udev's framing, as umockdev's test beds send it: "libudev", a magic
+// number, then the header's size and the place and length of the KEY=VALUE lines.
+QByteArray udevFramed(const QByteArray &kernelMessage)
+{
+    const QByteArray lines = kernelMessage.mid(kernelMessage.indexOf('\0') + 1);
+    const quint32 header[] = {0xcafeedfe, 40, 40, quint32(lines.size()), 0, 0, 0, 0};
+    return QByteArray("libudev", 8) +
+           QByteArray(reinterpret_cast<const char *>(header), int(sizeof header)) + lines;
+}
+
+// A started source that hears its uevents from the test instead of the kernel.
 struct UeventFixture {
     explicit UeventFixture(const QString &root) : source(root)
     {
-        source.setSamplingInterval(60000);
         source.start();
         if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) == 0)
             source.listenForUevents(ends[0]);
@@ -86,6 +98,8 @@ class tst_sysfs_power_source : public QObject
 private slots:
     void readsTheFolder_data();
     void readsTheFolder();
+    void readsMachineShapes_data();
+    void readsMachineShapes();
     void missingFolderReadsAsNoBattery();
     void changeIsPickedUp();
     void startReadsAtOnce();
@@ -93,8 +107,10 @@ private slots:
     void disappearedSupplyIsListedAgain();
     void missingFileIsNotADisappearance();
     void listedAgainAfterTheListInterval();
-    void checksFollowTheSamplingPace_data();
-    void checksFollowTheSamplingPace();
+    void checksOnlyWhereNothingAnnounces_data();
+    void checksOnlyWhereNothingAnnounces();
+    void batteryCheckStandsInForTheCounter();
+    void counterSecondReadsTheLevels();
     void classifiesUevents_data();
     void classifiesUevents();
     void ueventBringsAChangeAtOnce();
@@ -130,8 +146,9 @@ void tst_sysfs_power_source::readsTheFolder_data()
         << mains("0") + battery("1", "Discharging", "garbage") << reading(0, 255, 255);
     QTest::newRow("online not a number")
         << mains("?") + battery("1", "Discharging", "40") << reading(0, 0, 40);
-    // A USB charger or a mouse's battery (scope Device) is not the machine's supply.
-    QTest::newRow("USB supply ignored") << Files{{"usb/type", "USB"}, {"usb/online", "0"}} +
+    // A mouse's battery (scope Device) is not the machine's supply; an offline USB port
+    // brings no power.
+    QTest::newRow("USB supply offline") << Files{{"usb/type", "USB"}, {"usb/online", "0"}} +
                                                mains("1") + battery("1", "Charging", "40")
                                         << reading(1, 8, 40);
     QTest::newRow("device battery skipped")
@@ -143,15 +160,20 @@ void tst_sysfs_power_source::readsTheFolder_data()
         << battery("1", "Discharging", "10", QStringLiteral("hidpp_battery_0")) +
                Files{{"hidpp_battery_0/scope", "Device"}} + mains("1")
         << reading(1, 128, 255);
-    // The first supply of each type by name.
-    QTest::newRow("first battery by name")
+    // Every battery counts; with capacities alone, their mean.
+    QTest::newRow("two batteries by capacity")
         << mains("0") + battery("1", "Discharging", "20", QStringLiteral("BAT1")) +
                battery("1", "Discharging", "90", QStringLiteral("BAT0"))
-        << reading(0, 1, 90);
-    QTest::newRow("first mains by name")
+        << reading(0, 0, 55);
+    // Any supply online is external power, even with a battery discharging.
+    QTest::newRow("second mains online")
         << mains("0", QStringLiteral("AC0")) + mains("1", QStringLiteral("AC1")) +
                battery("1", "Discharging", "50")
-        << reading(0, 0, 50);
+        << reading(1, 0, 50);
+    QTest::newRow("unknown status, nothing online")
+        << mains("0") + battery("1", "Unknown", "50") << reading(0, 0, 50);
+    QTest::newRow("full, nothing online")
+        << mains("0") + battery("1", "Full", "100") << reading(1, 1, 100);
     // Names alone say nothing: the type file decides.
     QTest::newRow("type decides, not the name")
         << Files{{"BAT0/type", "Mains"}, {"BAT0/online", "1"}} +
@@ -166,6 +188,44 @@ void tst_sysfs_power_source::readsTheFolder()
     QTemporaryDir root;
     layOut(root.path(), files);
 
+    SysfsPowerSource source(root.path());
+    QCOMPARE(source.readings(), expected);
+}
+
+void tst_sysfs_power_source::readsMachineShapes_data()
+{
+    // Supply folders as machines present them, each with UPower's reading of it (the
+    // end-to-end suite checks the same table against the real daemon).
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<PowerReadings>("expected");
+    QFile table(QStringLiteral(TOVARIN_SOURCE_DIR "/tests/data/supply_shapes.json"));
+    QVERIFY2(table.open(QIODevice::ReadOnly), qPrintable(table.fileName()));
+    const QJsonArray shapes = QJsonDocument::fromJson(table.readAll()).array();
+    QVERIFY(!shapes.isEmpty());
+    for (const QJsonValue &value : shapes) {
+        const QJsonObject shape = value.toObject();
+        Files files;
+        const QJsonObject supplies = shape.value(QLatin1String("supplies")).toObject();
+        for (auto supply = supplies.begin(); supply != supplies.end(); ++supply) {
+            const QJsonObject attributes = supply.value().toObject();
+            for (auto attribute = attributes.begin(); attribute != attributes.end(); ++attribute)
+                files.append({supply.key() + QLatin1Char('/') + attribute.key(),
+                              attribute.value().toString().toLatin1()});
+        }
+        const QJsonArray expected = shape.value(QLatin1String("reading")).toArray();
+        QTest::newRow(qPrintable(shape.value(QLatin1String("name")).toString()))
+            << files
+            << reading(qint16(expected.at(0).toInt()), qint16(expected.at(1).toInt()),
+                       qint16(expected.at(2).toInt()));
+    }
+}
+
+void tst_sysfs_power_source::readsMachineShapes()
+{
+    QFETCH(Files, files);
+    QFETCH(PowerReadings, expected);
+    QTemporaryDir root;
+    layOut(root.path(), files);
     SysfsPowerSource source(root.path());
     QCOMPARE(source.readings(), expected);
 }
@@ -188,16 +248,25 @@ void tst_sysfs_power_source::changeIsPickedUp()
 
     // Unplugged: online and status change between two checks; one event for the pair.
     layOut(root.path(), mains("0") + battery("1", "Discharging", "60"));
-    QTRY_COMPARE_WITH_TIMEOUT(source.readings(), reading(0, 0, 60), 10000);
+    source.check();
+    QCOMPARE(source.readings(), reading(0, 0, 60));
     QCOMPARE(changed.count(), 1);
 
+    // On battery the run-time counter's second looks again.
     layOut(root.path(), battery("1", "Discharging", "30"));
-    QTRY_COMPARE_WITH_TIMEOUT(source.readings(), reading(0, 2, 30), 10000);
+    source.refresh();
+    QCOMPARE(source.readings(), reading(0, 2, 30));
     QCOMPARE(changed.count(), 2);
 
     // A check that finds the same values raises nothing.
     source.check();
     QCOMPARE(changed.count(), 2);
+
+    // Stopped, it does not look.
+    source.stop();
+    layOut(root.path(), battery("1", "Discharging", "29"));
+    source.refresh();
+    QCOMPARE(source.readings(), reading(0, 2, 30));
 }
 
 void tst_sysfs_power_source::startReadsAtOnce()
@@ -269,11 +338,14 @@ void tst_sysfs_power_source::missingFileIsNotADisappearance()
     QCOMPARE(source.listings(), listings);
     QCOMPARE(source.readings(), reading(0, 255, 255));
 
-    // The file turning up is read at the next check.
+    // The files a supply has are noted when the folder is listed (the kernel adds none to a
+    // supply it has announced): one that turns up is read from the next listing on.
     layOut(root.path(), Files{{"BAT0/capacity", "44"}});
+    source.setListInterval(20);
+    QTest::qWait(40);
     source.check();
     QCOMPARE(source.readings(), reading(0, 0, 44));
-    QCOMPARE(source.listings(), listings);
+    QCOMPARE(source.listings(), listings + 1);
 }
 
 void tst_sysfs_power_source::listedAgainAfterTheListInterval()
@@ -293,29 +365,94 @@ void tst_sysfs_power_source::listedAgainAfterTheListInterval()
     QCOMPARE(source.readings(), reading(1, 8, 33));
 }
 
-void tst_sysfs_power_source::checksFollowTheSamplingPace_data()
+void tst_sysfs_power_source::checksOnlyWhereNothingAnnounces_data()
 {
-    QTest::addColumn<int>("samplingMs");
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<bool>("hearsUevents");
     QTest::addColumn<int>("checkMs");
 
-    QTest::newRow("design") << 500 << 500;
-    QTest::newRow("slower") << 5000 << 5000;
-    QTest::newRow("stopped ticks") << 0 << SysfsPowerSource::kStoppedCheckIntervalMs;
-    QTest::newRow("very fast") << 1 << SysfsPowerSource::kShortestCheckIntervalMs;
+    // On battery the run-time counter's second checks; this wake-up only stands in for it.
+    QTest::newRow("on battery") << mains("0") + battery("1", "Discharging", "50") << true
+                                << SysfsPowerSource::kBatteryCheckMs;
+    // Capacity changes while charging are not announced by every driver.
+    QTest::newRow("charging") << mains("1") + battery("1", "Charging", "50") << true
+                              << SysfsPowerSource::kChargingCheckMs;
+    // Nothing changes that the kernel does not announce.
+    QTest::newRow("full") << mains("1") + battery("1", "Full", "100") << true << 0;
+    QTest::newRow("not charging") << mains("1") + battery("1", "Not charging", "80") << true << 0;
+    QTest::newRow("no battery") << mains("1") << true << 0;
+    // Without uevents an unplugging is found only by looking.
+    QTest::newRow("full, deaf") << mains("1") + battery("1", "Full", "100") << false
+                                << SysfsPowerSource::kDeafCheckMs;
+    QTest::newRow("charging, deaf") << mains("1") + battery("1", "Charging", "50") << false
+                                    << SysfsPowerSource::kChargingCheckMs;
 }
 
-void tst_sysfs_power_source::checksFollowTheSamplingPace()
+void tst_sysfs_power_source::checksOnlyWhereNothingAnnounces()
 {
-    QFETCH(int, samplingMs);
+    QFETCH(Files, files);
+    QFETCH(bool, hearsUevents);
     QFETCH(int, checkMs);
     QTemporaryDir root;
+    layOut(root.path(), files);
+    UeventFixture fixture(root.path());
+    if (!hearsUevents) {
+        QVERIFY(fixture.send(QByteArray())); // what a closed peer reads as
+        QTRY_VERIFY_WITH_TIMEOUT(!fixture.source.listensForUevents(), 5000);
+    }
+    QCOMPARE(fixture.source.checkInterval(), checkMs);
+    fixture.source.stop();
+    QCOMPARE(fixture.source.checkInterval(), 0);
+}
+
+void tst_sysfs_power_source::batteryCheckStandsInForTheCounter()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("0") + battery("1", "Discharging", "50"));
     SysfsPowerSource source(root.path());
-    QCOMPARE(source.checkInterval(), SysfsPowerSource::kCheckIntervalMs);
-    source.setSamplingInterval(samplingMs);
-    QCOMPARE(source.checkInterval(), checkMs);
     source.start();
-    QCOMPARE(source.checkInterval(), checkMs);
-    QVERIFY(source.isRunning());
+    QSignalSpy changed(&source, &PowerSource::PowerStatusChanged);
+
+    // The counter's seconds keep moving the wake-up on: while they come, it never does.
+    int capacity = 50;
+    QElapsedTimer clock;
+    clock.start();
+    while (!clock.hasExpired(SysfsPowerSource::kBatteryCheckMs * 2)) {
+        layOut(root.path(), battery("1", "Discharging", QByteArray::number(--capacity)));
+        QTest::qWait(SysfsPowerSource::kBatteryCheckMs / 3);
+        QCOMPARE(source.readings(), reading(0, 0, qint16(capacity + 1)));
+        source.refresh();
+        QCOMPARE(source.readings(), reading(0, 0, qint16(capacity)));
+    }
+    // Without them it comes by itself.
+    layOut(root.path(), battery("1", "Discharging", QByteArray::number(--capacity)));
+    QTRY_COMPARE_WITH_TIMEOUT(source.readings(), reading(0, 0, qint16(capacity)),
+                              SysfsPowerSource::kBatteryCheckMs * 2);
+}
+
+void tst_sysfs_power_source::counterSecondReadsTheLevels()
+{
+    QTemporaryDir root;
+    layOut(root.path(), mains("0") + battery("1", "Discharging", "50"));
+    UeventFixture fixture(root.path());
+    SysfsPowerSource &source = fixture.source;
+
+    // While uevents are heard, the second reads what changes unannounced: the charge level.
+    layOut(root.path(), mains("1") + battery("1", "Charging", "48"));
+    source.refresh();
+    QCOMPARE(source.readings(), reading(0, 0, 48));
+    // The kernel's announcement brings the rest.
+    QSignalSpy changed(&source, &PowerSource::PowerStatusChanged);
+    QVERIFY(fixture.send(uevent("change", "power_supply")));
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(source.readings(), reading(1, 8, 48));
+
+    // Deaf to them, the second reads everything.
+    QVERIFY(fixture.send(QByteArray()));
+    QTRY_VERIFY_WITH_TIMEOUT(!source.listensForUevents(), 5000);
+    layOut(root.path(), mains("0") + battery("1", "Discharging", "47"));
+    source.refresh();
+    QCOMPARE(source.readings(), reading(0, 0, 47));
 }
 
 void tst_sysfs_power_source::classifiesUevents_data()
@@ -331,7 +468,14 @@ void tst_sysfs_power_source::classifiesUevents_data()
     QTest::newRow("other subsystem") << uevent("change", "usb") << U::Other;
     QTest::newRow("subsystem as a prefix") << uevent("change", "power_supply_x") << U::Other;
     QTest::newRow("no header") << QByteArray("SUBSYSTEM=power_supply") << U::Other;
-    QTest::newRow("udev's own") << QByteArray("libudev\0\xfe\xed\xca\xfe", 12) << U::Other;
+    QTest::newRow("udev's framing") << udevFramed(uevent("change", "power_supply")) << U::Change;
+    QTest::newRow("udev's framing, add")
+        << udevFramed(uevent("add", "power_supply")) << U::AddOrRemove;
+    QTest::newRow("udev's framing, other subsystem")
+        << udevFramed(uevent("change", "usb")) << U::Other;
+    QTest::newRow("udev's framing cut short")
+        << udevFramed(uevent("change", "power_supply")).left(30) << U::Other;
+    QTest::newRow("udev's header alone") << QByteArray("libudev\0\xfe\xed\xca\xfe", 12) << U::Other;
     QTest::newRow("empty") << QByteArray() << U::Other;
 }
 
@@ -398,15 +542,13 @@ void tst_sysfs_power_source::ueventAddListsAgain()
 void tst_sysfs_power_source::ueventSourceGoneLeavesTheChecks()
 {
     QTemporaryDir root;
-    layOut(root.path(), mains("1") + battery("1", "Charging", "60"));
+    layOut(root.path(), mains("1") + battery("1", "Full", "100"));
     UeventFixture fixture(root.path());
+    QCOMPARE(fixture.source.checkInterval(), 0);
     QVERIFY(fixture.send(QByteArray())); // what a closed peer reads as
     QTRY_VERIFY_WITH_TIMEOUT(!fixture.source.listensForUevents(), 5000);
     QVERIFY(fixture.source.isRunning());
-
-    fixture.source.setSamplingInterval(SysfsPowerSource::kShortestCheckIntervalMs);
-    layOut(root.path(), mains("0") + battery("1", "Discharging", "60"));
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.source.readings(), reading(0, 0, 60), 5000);
+    QCOMPARE(fixture.source.checkInterval(), SysfsPowerSource::kDeafCheckMs);
 }
 
 void tst_sysfs_power_source::listensToTheKernelWhileRunning()

@@ -141,7 +141,8 @@ void tst_system_power_source::fallsBackWhileUPowerIsGone()
     layOutSysfs(m_sysfs.path(), "1", "Charging", "10");
     QVERIFY(m_bus.setDisplayDeviceProperty(QStringLiteral("Percentage"), 81.0));
     QTRY_COMPARE_WITH_TIMEOUT(source.readings(), reading(1, 9, 81), kTimeoutMs);
-    QTest::qWait(SysfsPowerSource::kCheckIntervalMs * 3 / 2); // more than one folder check
+    source.refresh(); // the folder is not looked at
+    QTest::qWait(100);
     QCOMPARE(source.readings(), reading(1, 9, 81));
     QCOMPARE(changed.count(), before + 1);
 }

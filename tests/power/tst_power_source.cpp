@@ -29,6 +29,8 @@ private slots:
     void runTimeTickAfterPluggedInDuringTheYield_data();
     void runTimeTickAfterPluggedInDuringTheYield();
     void runTimeShownOnTheWidget();
+    void runTimeTickLooksAtTheSource_data();
+    void runTimeTickLooksAtTheSource();
     void batteryStat_data();
     void batteryStat();
     void firstBootMessage_data();
@@ -275,6 +277,37 @@ void tst_power_source::runTimeTickAfterPluggedInDuringTheYield()
     tracker.battery_TMR_Timer();
     QCOMPARE(tracker.batteryTime, 1);
     QCOMPARE(f.timeText, QStringLiteral("00:00:01"));
+}
+
+void tst_power_source::runTimeTickLooksAtTheSource_data()
+{
+    // What the source finds when the counter's second asks it to look.
+    QTest::addColumn<qint16>("found");
+    QTest::addColumn<qint32>("counted");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::newRow("nothing new") << qint16(0) << 6 << "InPowerSource";
+    // Found plugged in: handled before the second, which then belongs to no run.
+    QTest::newRow("plugged in") << qint16(1) << 0 << "InPowerSource, OutPowerSource";
+}
+
+void tst_power_source::runTimeTickLooksAtTheSource()
+{
+    QFETCH(qint16, found);
+    QFETCH(qint32, counted);
+    QFETCH(QString, spoken);
+
+    PowerTrackerFixture f({1, 1, 80, 1});
+    PowerTracker &tracker = f.tracker;
+    tracker.BatteryType(0, -1);
+    f.power.setAcStatus(0);
+    tracker.batteryTime = 5;
+    f.power.onRefresh = [&] { f.power.setAcStatus(found); };
+    tracker.battery_TMR_Timer();
+    // One look for each second: the program's wake-up, shared.
+    QCOMPARE(f.power.refreshes, 1);
+    QCOMPARE(tracker.batteryTime, counted);
+    QCOMPARE(f.spoken(), spoken);
 }
 
 void tst_power_source::runTimeShownOnTheWidget()

@@ -2,6 +2,8 @@
 
 #include "platform/PowerSource.h"
 
+#include <functional>
+
 // A power source whose readings a test sets; each change raises PowerStatusChanged.
 class FakePowerSource : public PowerSource
 {
@@ -13,6 +15,15 @@ public:
     void setSamplingInterval(int intervalMs) override { samplingInterval = intervalMs; }
     // The last sampling time the widget gave; -1 before the first.
     int samplingInterval = -1;
+    void refresh() override
+    {
+        ++refreshes;
+        if (onRefresh)
+            onRefresh();
+    }
+    // How often the program asked the source to look again, and what looking finds.
+    int refreshes = 0;
+    std::function<void()> onRefresh;
 
     void set(const PowerReadings &readings)
     {
