@@ -96,7 +96,7 @@ void main_FORM::moveFormWindow(int X, int Y)
         WindowSystem &system = WindowSystem::instance();
         m_dragByManager = mouseDownFlag == 1 && system.managerMovesWindows() &&
                           system.pointerHeld() && windowHandle() &&
-                          windowHandle()->startSystemMove();
+                          system.startMove(this, m_placement->pressOnScreen());
         if (m_dragByManager) {
             m_placement->dragHandedOver();
         } else {

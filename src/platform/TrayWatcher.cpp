@@ -7,11 +7,16 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kHostPrefix = QStringLiteral("org.kde.StatusNotifierHost-");
+const QString kPlasmaShell = QStringLiteral("org.kde.plasmashell");
 // A watcher that does not answer must not hold up the widget for D-Bus's 25 s.
 constexpr int kAnswerMs = 1000;
 
@@ -20,7 +25,10 @@ constexpr int kAnswerMs = 1000;
 TrayWatcher::TrayWatcher(QObject *parent)
     : QObject(parent), m_watcher(kWatcherService, QDBusConnection::sessionBus(),
                                  QDBusServiceWatcher::WatchForRegistration |
-                                     QDBusServiceWatcher::WatchForUnregistration)
+                                     QDBusServiceWatcher::WatchForUnregistration),
+      m_plasmaShell(kPlasmaShell, QDBusConnection::sessionBus(),
+                    QDBusServiceWatcher::WatchForRegistration |
+                        QDBusServiceWatcher::WatchForUnregistration)
 {
     // A panel takes the watcher's name first and registers its host a moment later.
     m_settle.setSingleShot(true);
@@ -32,6 +40,11 @@ TrayWatcher::TrayWatcher(QObject *parent)
     connect(&m_lossSettle, &QTimer::timeout, this, &TrayWatcher::trayGone);
     connect(&m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayWatcher::noticed);
     connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &TrayWatcher::lost);
+    connect(&m_plasmaShell, &QDBusServiceWatcher::serviceRegistered, this,
+            &TrayWatcher::plasmaShellStarted);
+    connect(&m_plasmaShell, &QDBusServiceWatcher::serviceUnregistered, this, &TrayWatcher::lost);
+    if (QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface())
+        m_plasmaShellSeen = bus->isServiceRegistered(kPlasmaShell);
     QDBusConnection::sessionBus().connect(QString(), kWatcherPath, kWatcherService,
                                           QStringLiteral("StatusNotifierHostRegistered"), this,
                                           SLOT(noticed()));
@@ -63,8 +76,16 @@ bool TrayWatcher::statusNotifierHost() const
         QStringLiteral("Get"));
     get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, kAnswerMs);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().first().value<QDBusVariant>().variant().toBool();
+    const bool registered = reply.type() == QDBusMessage::ReplyMessage &&
+                            !reply.arguments().isEmpty() &&
+                            reply.arguments().first().value<QDBusVariant>().variant().toBool();
+    if (!registered || !m_plasmaShellSeen)
+        return registered;
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    const QStringList names = bus->registeredServiceNames().value();
+    return names.contains(kPlasmaShell) ||
+           std::any_of(names.begin(), names.end(),
+                       [](const QString &name) { return name.startsWith(kHostPrefix); });
 }
 
 bool TrayWatcher::xembedTray() const
@@ -80,4 +101,10 @@ void TrayWatcher::noticed()
 void TrayWatcher::lost()
 {
     m_lossSettle.start();
+}
+
+void TrayWatcher::plasmaShellStarted()
+{
+    m_plasmaShellSeen = true;
+    noticed();
 }

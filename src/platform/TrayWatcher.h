@@ -18,7 +18,10 @@ public:
     // exists, and this watcher tells when. Elsewhere the icon is made at once and Qt looks
     // after it.
     static bool neededHere();
-    // A StatusNotifierItem watcher with a host registered.
+    // A StatusNotifierItem watcher with a host registered. Plasma's watcher (kded) keeps
+    // saying so after plasmashell, its host, ended (plasmashell registers a host name it
+    // never owns): once plasmashell was seen, its bus name going counts as its host going,
+    // unless another host holds its host name.
     bool statusNotifierHost() const;
     // A StatusNotifierItem watcher on the bus.
     bool statusNotifierWatcher() const;
@@ -36,9 +39,12 @@ signals:
 private slots:
     void noticed();
     void lost();
+    void plasmaShellStarted();
 
 private:
     QDBusServiceWatcher m_watcher;
+    QDBusServiceWatcher m_plasmaShell;
+    bool m_plasmaShellSeen = false;
     QTimer m_settle;
     QTimer m_lossSettle;
 };

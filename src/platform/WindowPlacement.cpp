@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace {
 
 // Long enough for a window manager to finish what it does to a window when a bar appears.
@@ -132,6 +134,7 @@ void WindowPlacement::dragTo(const QPoint &place)
 void WindowPlacement::dragHandedOver()
 {
     m_managerDrag = true;
+    m_handOverPointer = WindowSystem::instance().pointerOnScreen();
     m_putBack.stop();
     m_pointerPoll.start();
 }
@@ -149,10 +152,18 @@ void WindowPlacement::finishDrag()
     const ScreenPlace::Monitors monitors = WindowSystem::monitors();
     if (m_managerDrag) {
         m_managerDrag = false;
-        // The grabbed point goes where the pointer went from the press, whatever part of the
-        // way the window manager saw.
+        // A manager that ran the drag from where the pointer was when it took it (sway) left
+        // the steps before behind: the grabbed point goes where the pointer went from the
+        // press. One that ran it from the press point it was given is right already; Xwayland
+        // may learn of the release only when the pointer moves on (mutter), and its pointer
+        // then says nothing about the drag.
+        const QPoint pointer = system.pointerOnScreen();
+        const QPoint now = system.nativePosition(m_window);
+        const QPoint fromHandOver = now - m_pressWindow - (pointer - m_handOverPointer);
+        // (Xwayland's pointer may be a pixel short of the compositor's.)
+        const bool fromThere = std::abs(fromHandOver.x()) <= 1 && std::abs(fromHandOver.y()) <= 1;
         const QPoint target =
-            ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, system.pointerOnScreen());
+            fromThere ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, pointer) : now;
         m_user = ScreenPlace::toLogical(monitors, target, m_window->size());
         m_put = m_user;
         m_putKnown = true;

@@ -49,6 +49,8 @@ public:
     // over, which may be a step or more past the press. Once the button is let go the window
     // goes where the pointer says from the press.
     void dragHandedOver();
+    // The press's pointer in device pixels, to hand to the window manager.
+    QPoint pressOnScreen() const { return m_pressPointer.toPoint(); }
 
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -68,6 +70,8 @@ private:
     // The press: the window's place and the pointer, in device pixels.
     QPoint m_pressWindow;
     QPointF m_pressPointer;
+    // The pointer when the drag was handed over, in device pixels.
+    QPoint m_handOverPointer;
     // A drag the program runs itself: its moves reach the window system late.
     bool m_ownDrag = false;
     // A drag that the window manager runs: until the pointer lets go.

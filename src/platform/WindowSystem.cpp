@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <memory>
@@ -43,6 +44,11 @@ void WindowSystem::restoreSize(QWidget *window, const QPoint &place)
         return;
     // The size Qt holds now is the manager's: this is a real request.
     window->setGeometry(QRect(place, window->minimumSize()));
+}
+
+bool WindowSystem::startMove(QWidget *window, const QPoint &)
+{
+    return window && window->windowHandle() && window->windowHandle()->startSystemMove();
 }
 
 QSize WindowSystem::screenSize()

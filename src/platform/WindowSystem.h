@@ -40,6 +40,11 @@ public:
     // Whether a drag must be handed to the window manager (startSystemMove) because it
     // decides where windows go and ignores a client moving itself.
     virtual bool managerMovesWindows() = 0;
+    // Hands the move of a window to the window manager as if it had begun at press, the point
+    // a button went down at (device pixels), not where the pointer is now. A manager that
+    // takes that point runs the window from it; one that does not runs it from where the
+    // pointer is when it takes over. Whether the manager was asked.
+    virtual bool startMove(QWidget *window, const QPoint &press);
     // Whether an XEmbed notification area owns its selection on the screen now. From then
     // on its end is told by xembedTrayGone().
     virtual bool hasXEmbedTray() = 0;

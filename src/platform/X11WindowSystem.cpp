@@ -40,10 +40,11 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
                                 "_NET_WM_NAME",
                                 "UTF8_STRING",
                                 "WM_PROTOCOLS",
-                                "WM_TAKE_FOCUS"};
+                                "WM_TAKE_FOCUS",
+                                "_NET_WM_MOVERESIZE"};
     xcb_atom_t *atoms[] = {&m_netWmState, &m_skipTaskbar,   &m_skipPager,         &m_above,
                            &m_manager,    &m_traySelection, &m_supportingWmCheck, &m_netWmName,
-                           &m_utf8String, &m_wmProtocols,   &m_wmTakeFocus};
+                           &m_utf8String, &m_wmProtocols,   &m_wmTakeFocus,       &m_moveResize};
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (size_t i = 0; i < std::size(names); ++i)
         cookies[i] = xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
@@ -228,6 +229,44 @@ void X11WindowSystem::moveShown(QWidget *window, const QPoint &place)
         return;
     }
     window->move(place);
+}
+
+bool X11WindowSystem::startMove(QWidget *window, const QPoint &press)
+{
+    if (!window || !window->testAttribute(Qt::WA_WState_Created) || m_moveResize == XCB_ATOM_NONE)
+        return false;
+    // Qt's own request names the pointer's place at the first motion it saw; the drag began
+    // at the press. Held buttons: the first one down is the one that moves.
+    xcb_query_pointer_reply_t *pointer =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    uint32_t button = 1;
+    if (pointer) {
+        for (uint32_t b = 1; b <= 5; ++b) {
+            if (pointer->mask & (XCB_BUTTON_MASK_1 << (b - 1))) {
+                button = b;
+                break;
+            }
+        }
+        free(pointer);
+    }
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->internalWinId());
+    event.type = m_moveResize;
+    event.data.data32[0] = uint32_t(press.x());
+    event.data.data32[1] = uint32_t(press.y());
+    event.data.data32[2] = 8; // _NET_WM_MOVERESIZE_MOVE
+    event.data.data32[3] = button;
+    event.data.data32[4] = 1; // a normal application
+    // The manager grabs the pointer itself.
+    xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(m_connection);
+    return true;
 }
 
 bool X11WindowSystem::pointerHeld()

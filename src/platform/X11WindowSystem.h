@@ -26,6 +26,7 @@ public:
     bool pointerHeld() override;
     QPoint pointerOnScreen() override;
     bool managerMovesWindows() override { return m_xwayland; }
+    bool startMove(QWidget *window, const QPoint &press) override;
     bool hasXEmbedTray() override;
     void flush() override;
     void placeBeforeShow(QWidget *window) override;
@@ -56,6 +57,7 @@ private:
     xcb_atom_t m_skipTaskbar = XCB_ATOM_NONE;
     xcb_atom_t m_skipPager = XCB_ATOM_NONE;
     xcb_atom_t m_above = XCB_ATOM_NONE;
+    xcb_atom_t m_moveResize = XCB_ATOM_NONE;
     xcb_atom_t m_manager = XCB_ATOM_NONE;
     xcb_atom_t m_traySelection = XCB_ATOM_NONE;
     xcb_atom_t m_supportingWmCheck = XCB_ATOM_NONE;

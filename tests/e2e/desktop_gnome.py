@@ -1,10 +1,15 @@
 """GNOME Shell 43 on X11, with and without the AppIndicator extension (its tray): the focus at
 start and at a later start's hand-over, the extension's clicks, no tray at start, the tray
-going while the widget is hidden, and a stored place kept to the pixel at scale 2."""
+going while the widget is hidden, a drag in 3, 12 and 60 steps (on X11 and on Wayland), and a
+stored place kept to the pixel at scale 2."""
+
+import re
+import time
 
 from full_desktops import NO_TRAY_LINE, GnomeScenario, GnomeWaylandSession, GnomeX11Session
 from harness import stays_false, wait_until
 from program import KEY_HELP_TITLE, SETTINGS_TITLE, saved_place
+from scenario import DragRow
 from sni import StatusNotifierView
 from test_settings import CLOSE_BUTTON
 
@@ -21,7 +26,7 @@ class GnomeAt2x(GnomeX11Session):
     scale = 2
 
 
-class GnomeX11Tray(GnomeScenario):
+class GnomeX11Tray(DragRow, GnomeScenario):
     session_class = GnomeWithExtension
 
     def test_focus_kept_at_start(self):
@@ -123,10 +128,52 @@ class GnomeX11At2x(GnomeScenario):
         self.assertEqual(self.program.read_settings(), stored)
 
 
-class GnomeWayland(GnomeScenario):
-    """GNOME Shell on Wayland (nested), the program on its Xwayland."""
+class GnomeWayland(DragRow, GnomeScenario):
+    """GNOME Shell on Wayland (nested), the program on its Xwayland. The pointer is the outer
+    X server's: mutter reads it in its window there and hands it to Xwayland."""
 
     session_class = GnomeWaylandWithExtension
+
+    def outer(self, *args):
+        return self.session.output(["env", "DISPLAY=" + self.session.outer_display] +
+                                   [str(a) for a in args], check=False)
+
+    def shell_window_origin(self):
+        """Where the shell's window is on the outer display (its one mapped top-level of the
+        screen's size)."""
+        tree = self.outer("xwininfo", "-root", "-children")
+        for line in tree.splitlines():
+            match = re.search(r"0x[0-9a-f]+ .*: \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", line)
+            if match and (int(match.group(1)), int(match.group(2))) == tuple(self.session.SCREEN):
+                return int(match.group(3)), int(match.group(4))
+        raise AssertionError("no window of the shell on the outer display:\n" + tree)
+
+    def drag_pointer(self, x, y, dx, dy, steps):
+        ox, oy = self.shell_window_origin()
+        def move(px, py):
+            self.outer("xdotool", "mousemove", ox + px, oy + py)
+            try:
+                wait_until(lambda: self.desktop.pointer() == (px, py), 2, interval=0.01)
+            except TimeoutError:
+                raise AssertionError("the pointer is at %r on Xwayland, not at %d,%d" % (
+                    self.desktop.pointer(), px, py))
+        # Off every X window and back: nested mutter hands Xwayland the pointer's place when
+        # it enters a window, a later motion over the same window only a frame later.
+        self.outer("xdotool", "mousemove", ox + self.session.SCREEN[0] - 5,
+                   oy + self.session.SCREEN[1] - 5)
+        time.sleep(0.2)
+        move(x, y)
+        self.outer("xdotool", "mousedown", 1)
+        try:
+            time.sleep(0.05)
+            for i in range(1, steps + 1):
+                self.outer("xdotool", "mousemove", ox + x + dx * i // steps,
+                           oy + y + dy * i // steps)
+                time.sleep(0.015)
+            time.sleep(0.1)
+        finally:
+            self.outer("xdotool", "mouseup", 1)
+        time.sleep(0.15)
 
     def test_focus_kept_at_start(self):
         self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)

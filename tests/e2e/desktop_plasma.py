@@ -1,11 +1,12 @@
 """KDE Plasma 5.27 on X11, started as a display manager starts it: the focus at start and at a
 later start's hand-over, the icon's activations (plasmashell's left click is the item's
 Activate, its middle click SecondaryActivate: called here as plasmashell calls them),
-plasmashell going while the widget is hidden, and a stored place kept to the pixel at 200 %."""
+plasmashell going while the widget is hidden, a drag in 3, 12 and 60 steps, and a stored place kept to the pixel at 200 %."""
 
 from full_desktops import FullDesktopScenario, PlasmaX11Session
 from harness import wait_until
 from program import saved_place
+from scenario import DragRow
 from sni import StatusNotifierView
 
 
@@ -18,7 +19,7 @@ class PlasmaScenario(FullDesktopScenario):
     folder = "plasma"
 
 
-class PlasmaX11(PlasmaScenario):
+class PlasmaX11(DragRow, PlasmaScenario):
     def test_focus_kept_at_start(self):
         self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
         typing = self.typing_window()

@@ -6,10 +6,6 @@ taken off this list. Shrink it as the features land.
 
 WAITING = {
     # The desktop command's scenarios (tools/desktop-test.sh).
-    "PlasmaX11.test_plasmashell_gone_while_hidden":
-        "a sign of plasmashell's end: Plasma's StatusNotifierWatcher (kded) emits no "
-        "StatusNotifierHostUnregistered and keeps answering IsStatusNotifierHostRegistered "
-        "true after it, and plasmashell owns no StatusNotifierHost name",
     "WestonFocus.test_focus_kept_at_start":
         "a way to map an X window under weston 10 without its focus: weston's shell activates "
         "every window it maps and its X window manager sets the X focus to it, reading "

@@ -188,3 +188,47 @@ class Scenario(unittest.TestCase):
     def assert_face(self, face_bmp, image=None):
         mismatch = self.face_mismatch(face_bmp, image)
         self.assertIsNone(mismatch, mismatch)
+
+
+class DragRow:
+    """A drag of a known distance in 3, 12 and 60 steps, one after the other: the widget's move
+    equals the pointer's each time. A desktop whose pointer is not the X server's own says how
+    to drag (drag_pointer)."""
+
+    DRAG = (60, 30)
+    # A point on the face away from the caption's click area; the press must start a drag.
+    GRAB = (20, 30)
+
+    def drag_pointer(self, x, y, dx, dy, steps):
+        self.desktop.drag(x, y, dx, dy, steps=steps)
+
+    def start_for_drag(self):
+        self.write_settings(WindowPositionLeft=6000, WindowPositionTop=4500)
+        self.start_program()
+
+    def test_drag_lands_to_the_pixel(self):
+        self.start_for_drag()
+        for steps, sign in ((3, 1), (12, -1), (60, 1)):
+            before = self.widget_geometry()
+            dx, dy = sign * self.DRAG[0], sign * self.DRAG[1]
+            x, y = self.on_widget(*self.GRAB)
+            self.drag_pointer(x, y, dx, dy, steps)
+            target = (before.x + dx, before.y + dy)
+            seen = []
+
+            def landed():
+                g = self.widget_geometry()
+                seen.append((g.x, g.y))
+                return seen[-1] == target
+            try:
+                wait_until(landed, 5, what="the drag to end")
+            except TimeoutError:
+                try:
+                    self.shot("drag-%d" % steps)
+                except Exception:
+                    pass  # (Xwayland gives no picture of its root)
+                raise AssertionError("a drag by %d,%d in %d steps from %d,%d left the widget "
+                                     "at %r, not at %r" % (dx, dy, steps, before.x, before.y,
+                                                           seen[-1], target))
+            self.assertTrue(self.widget_shown(), "a drag hid the widget")
+        self.assertTrue(self.program.running())

@@ -7,7 +7,8 @@ panel (a StatusNotifierItem host) on openbox, and Xfce (xfwm4 with xfce4-panel).
   the menu;
 - no tray at start: one line on stderr and in the log says how to end the program and where
   the settings are, and a plain click keeps the widget on the screen;
-- the tray going away while the widget is hidden brings the widget back at its place.
+- the tray going away while the widget is hidden brings the widget back at its place;
+- a drag of a known distance in 3, 12 and 60 steps moves the widget by as much as the pointer.
 """
 
 import re
@@ -15,7 +16,7 @@ import shutil
 
 from harness import stays_false, wait_until
 from program import LOG_TITLE, SETTINGS_TITLE
-from scenario import Scenario
+from scenario import DragRow, Scenario
 from test_settings import CLOSE_BUTTON
 from test_trays import WithoutXEmbedTray
 
@@ -24,7 +25,7 @@ NO_TRAY_LINE = ("Tovarin: no tray to put the icon in; the widget stays on the sc
 TYPING_TITLE = "Typing here"
 
 
-class DesktopRows:
+class DesktopRows(DragRow):
     """The rows; a desktop says how its tray is started, stopped and clicked."""
 
     # ---- what a desktop provides ----

@@ -109,6 +109,7 @@ private slots:
         w.show();
         QCOMPARE(w.placement->pressedAt(QPointF(279, 150)), QPoint(259, 120));
         w.manager.held = true;
+        w.manager.pointer = QPoint(291, 150);
         w.placement->dragHandedOver();
         w.managerMoves(QPoint(447, 220));
         QTest::qWait(50);
@@ -117,6 +118,24 @@ private slots:
         w.manager.held = false;
         QTRY_COMPARE(w.manager.moves, QList<QPoint>{QPoint(459, 220)});
         QCOMPARE(w.placement->userPlace(), QPoint(459, 220));
+    }
+
+    void handedOverDragRunFromThePressIsLeftThere()
+    {
+        // The manager ran the drag from the press it was given and let it go at 459,220;
+        // Xwayland heard of the release only once the pointer had gone on to 600,400.
+        Window w;
+        w.show();
+        QCOMPARE(w.placement->pressedAt(QPointF(279, 150)), QPoint(259, 120));
+        w.manager.held = true;
+        w.manager.pointer = QPoint(291, 150);
+        w.placement->dragHandedOver();
+        w.managerMoves(QPoint(459, 220));
+        w.manager.pointer = QPoint(600, 400);
+        w.manager.held = false;
+        QTRY_COMPARE(w.placement->userPlace(), QPoint(459, 220));
+        QTest::qWait(100);
+        QVERIFY(w.manager.moves.isEmpty());
     }
 
     void programsOwnDragIsTheUsers()
