@@ -6,7 +6,8 @@ stored place kept to the pixel at scale 2."""
 import re
 import time
 
-from full_desktops import NO_TRAY_LINE, GnomeScenario, GnomeWaylandSession, GnomeX11Session
+from full_desktops import (NO_TRAY_LINE, FocusRows, GnomeScenario, GnomeWaylandSession,
+                           GnomeX11Session)
 from harness import stays_false, wait_until
 from program import KEY_HELP_TITLE, SETTINGS_TITLE, saved_place
 from scenario import DragRow
@@ -26,26 +27,8 @@ class GnomeAt2x(GnomeX11Session):
     scale = 2
 
 
-class GnomeX11Tray(DragRow, GnomeScenario):
+class GnomeX11Tray(FocusRows, DragRow, GnomeScenario):
     session_class = GnomeWithExtension
-
-    def test_focus_kept_at_start(self):
-        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
-        typing = self.typing_window()
-        self.start_program()
-        self.assert_focus_stays(typing, "the widget's start")
-
-    def test_focus_kept_at_hand_over(self):
-        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
-        self.start_program()
-        place = self.widget_geometry()
-        self.hide_widget()
-        typing = self.typing_window()
-        self.second_start()
-        wait_until(self.widget_shown, 5, what="the hand-over to show the widget")
-        self.assert_focus_stays(typing, "the hand-over")
-        g = self.widget_geometry()
-        self.assertEqual((g.x, g.y), (place.x, place.y))
 
     def test_extension_clicks(self):
         self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)

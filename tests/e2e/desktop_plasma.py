@@ -3,7 +3,7 @@ later start's hand-over, the icon's activations (plasmashell's left click is the
 Activate, its middle click SecondaryActivate: called here as plasmashell calls them),
 plasmashell going while the widget is hidden, a drag in 3, 12 and 60 steps, and a stored place kept to the pixel at 200 %."""
 
-from full_desktops import FullDesktopScenario, PlasmaX11Session
+from full_desktops import FocusRows, FullDesktopScenario, PlasmaX11Session
 from harness import wait_until
 from program import saved_place
 from scenario import DragRow
@@ -19,25 +19,7 @@ class PlasmaScenario(FullDesktopScenario):
     folder = "plasma"
 
 
-class PlasmaX11(DragRow, PlasmaScenario):
-    def test_focus_kept_at_start(self):
-        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
-        typing = self.typing_window()
-        self.start_program()
-        self.assert_focus_stays(typing, "the widget's start")
-
-    def test_focus_kept_at_hand_over(self):
-        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
-        self.start_program()
-        place = self.widget_geometry()
-        self.hide_widget()
-        typing = self.typing_window()
-        self.second_start()
-        wait_until(self.widget_shown, 5, what="the hand-over to show the widget")
-        self.assert_focus_stays(typing, "the hand-over")
-        g = self.widget_geometry()
-        self.assertEqual((g.x, g.y), (place.x, place.y))
-
+class PlasmaX11(FocusRows, DragRow, PlasmaScenario):
     def test_tray_activations(self):
         self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
         self.start_program()

@@ -200,6 +200,29 @@ class PlasmaX11Session(FullSession):
             wait_until(lambda: self.plasmashell() is None, 10, what="plasmashell to end")
 
 
+class FocusRows:
+    """The focus kept where the user types, at the widget's start and when a later start's
+    hand-over brings the hidden widget back at its place."""
+
+    def test_focus_kept_at_start(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        typing = self.typing_window()
+        self.start_program()
+        self.assert_focus_stays(typing, "the widget's start")
+
+    def test_focus_kept_at_hand_over(self):
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        self.start_program()
+        place = self.widget_geometry()
+        self.hide_widget()
+        typing = self.typing_window()
+        self.second_start()
+        wait_until(self.widget_shown, 5, what="the hand-over to show the widget")
+        self.assert_focus_stays(typing, "the hand-over")
+        g = self.widget_geometry()
+        self.assertEqual((g.x, g.y), (place.x, place.y))
+
+
 class FullDesktopScenario(Scenario):
     """A scenario on a whole desktop of its own; subclasses name the session's class."""
 

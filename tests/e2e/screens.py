@@ -59,7 +59,7 @@ class Monitor:
     def bottom(self):
         return self.y + self.height
 
-    def spec(self):
+    def geometry(self):
         # Physical sizes for about 96 dots per inch: Qt takes its scale from Xft.dpi alone.
         return "%d/%dx%d/%d+%d+%d" % (self.width, self.width * 254 // 960, self.height,
                                       self.height * 254 // 960, self.x, self.y)
@@ -149,7 +149,7 @@ class XorgSession(ScaledSession):
     def plug(self, monitor):
         """The monitor in; the first one carries the output (the X server wants one)."""
         outputs = self.output_name if monitor is self.all_monitors[0] else "none"
-        self.run(["xrandr", "--setmonitor", monitor.name, monitor.spec(), outputs])
+        self.run(["xrandr", "--setmonitor", monitor.name, monitor.geometry(), outputs])
         if monitor not in self.plugged:
             self.plugged.append(monitor)
 
