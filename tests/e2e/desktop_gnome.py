@@ -7,9 +7,9 @@ import re
 import time
 
 from full_desktops import (NO_TRAY_LINE, FocusRows, GnomeScenario, GnomeWaylandSession,
-                           GnomeX11Session)
+                           GnomeX11Session, PlaceAt2xRow)
 from harness import stays_false, wait_until
-from program import KEY_HELP_TITLE, SETTINGS_TITLE, saved_place
+from program import KEY_HELP_TITLE, SETTINGS_TITLE
 from scenario import DragRow
 from sni import StatusNotifierView
 from test_settings import CLOSE_BUTTON
@@ -96,22 +96,11 @@ class GnomeX11NoTray(GnomeScenario):
         self.assertTrue(stays_false(lambda: not self.widget_shown(), 1.0))
 
 
-class GnomeX11At2x(GnomeScenario):
+class GnomeX11At2x(PlaceAt2xRow, GnomeScenario):
     session_class = GnomeAt2x
 
-    def test_stored_place_kept_over_five_starts(self):
-        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
-        stored = self.program.read_settings()
-        for start in range(1, 6):
-            self.start_program()
-            self.shot("start-%d" % start)
-            self.assertEqual(self.program.terminate(), 0)
-            self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000),
-                             "saved after start %d" % start)
-        self.assertEqual(self.program.read_settings(), stored)
 
-
-class GnomeWayland(DragRow, GnomeScenario):
+class GnomeWayland(FocusRows, DragRow, GnomeScenario):
     """GNOME Shell on Wayland (nested), the program on its Xwayland. The pointer is the outer
     X server's: mutter reads it in its window there and hands it to Xwayland."""
 
@@ -158,13 +147,8 @@ class GnomeWayland(DragRow, GnomeScenario):
             self.outer("xdotool", "mouseup", 1)
         time.sleep(0.15)
 
-    def test_focus_kept_at_start(self):
-        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
-        typing = self.typing_window()
-        self.start_program()
-        self.assert_focus_stays(typing, "the widget's start")
-
     def test_focus_kept_at_hand_over(self):
+        # The widget stays shown: the hand-over raises it where it is.
         self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
         self.start_program()
         typing = self.typing_window()

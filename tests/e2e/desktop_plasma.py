@@ -3,9 +3,8 @@ later start's hand-over, the icon's activations (plasmashell's left click is the
 Activate, its middle click SecondaryActivate: called here as plasmashell calls them),
 plasmashell going while the widget is hidden, a drag in 3, 12 and 60 steps, and a stored place kept to the pixel at 200 %."""
 
-from full_desktops import FocusRows, FullDesktopScenario, PlasmaX11Session
+from full_desktops import FocusRows, FullDesktopScenario, PlaceAt2xRow, PlasmaX11Session
 from harness import wait_until
-from program import saved_place
 from scenario import DragRow
 from sni import StatusNotifierView
 
@@ -44,16 +43,5 @@ class PlasmaX11(FocusRows, DragRow, PlasmaScenario):
         self.assertEqual((g.x, g.y), (place.x, place.y))
 
 
-class PlasmaX11At2x(PlasmaScenario):
+class PlasmaX11At2x(PlaceAt2xRow, PlasmaScenario):
     session_class = PlasmaAt2x
-
-    def test_stored_place_kept_over_five_starts(self):
-        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
-        stored = self.program.read_settings()
-        for start in range(1, 6):
-            self.start_program()
-            self.shot("start-%d" % start)
-            self.assertEqual(self.program.terminate(), 0)
-            self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000),
-                             "saved after start %d" % start)
-        self.assertEqual(self.program.read_settings(), stored)

@@ -18,6 +18,7 @@ import harness
 import wayland
 from desktop import Desktop
 from harness import HarnessError, stays_false, wait_until
+from program import saved_place
 from scenario import Context, Scenario
 
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
@@ -221,6 +222,21 @@ class FocusRows:
         self.assert_focus_stays(typing, "the hand-over")
         g = self.widget_geometry()
         self.assertEqual((g.x, g.y), (place.x, place.y))
+
+
+class PlaceAt2xRow:
+    """A stored place kept to the pixel over five starts without a move, on a desktop at 2×."""
+
+    def test_stored_place_kept_over_five_starts(self):
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        stored = self.program.read_settings()
+        for start in range(1, 6):
+            self.start_program()
+            self.shot("start-%d" % start)
+            self.assertEqual(self.program.terminate(), 0)
+            self.assertEqual(saved_place(self.program.read_settings()), (9000, 6000),
+                             "saved after start %d" % start)
+        self.assertEqual(self.program.read_settings(), stored)
 
 
 class FullDesktopScenario(Scenario):
