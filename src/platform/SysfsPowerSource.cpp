@@ -1,5 +1,7 @@
 #include "platform/SysfsPowerSource.h"
 
+#include "platform/SupplyAttribute.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
@@ -18,27 +20,11 @@ namespace {
 // The kernel's own uevent broadcasts (udev re-sends them on group 2, which is not used here).
 constexpr unsigned kKernelUeventGroup = 1;
 
-enum class Read { Value, Missing, Gone };
+using Read = SupplyAttribute::Read;
 
-// One attribute file: a line of text; 64 bytes is more than any of the ones read here. Plain
-// system calls: this runs at the sampling pace. A missing file is Gone when its supply's
-// folder is gone too.
 Read readAttribute(const QByteArray &supply, const char *name, QByteArray &value)
 {
-    const QByteArray path = supply + '/' + name;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ::access(supply.constData(), F_OK) == 0 ? Read::Missing : Read::Gone;
-    char buffer[64];
-    ssize_t got;
-    do {
-        got = ::read(fd, buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
-    if (got < 0)
-        return Read::Missing;
-    value = QByteArray(buffer, int(got)).trimmed();
-    return Read::Value;
+    return SupplyAttribute::readOnce(supply, name, value);
 }
 
 QByteArray attribute(const QByteArray &supply, const char *name)
@@ -59,6 +45,15 @@ bool readNumber(const QByteArray &supply, const char *name, std::optional<qint64
 {
     QByteArray text;
     const Read read = readAttribute(supply, name, text);
+    number = read == Read::Value ? toNumber(text) : std::nullopt;
+    return read != Read::Gone;
+}
+
+// The same from a file kept open.
+bool readNumber(SupplyAttribute &file, std::optional<qint64> &number)
+{
+    QByteArray text;
+    const Read read = file.read(text);
     number = read == Read::Value ? toNumber(text) : std::nullopt;
     return read != Read::Gone;
 }
@@ -113,7 +108,7 @@ void SysfsPowerSource::refresh()
         return;
     }
     SysfsValues values = m_values;
-    if (!readLevels(m_listed, values)) {
+    if (!readLevels(values)) {
         check(); // a supply went: listed again
         return;
     }
@@ -269,30 +264,62 @@ bool SysfsPowerSource::readListed(const QList<Listed> &listed, SysfsValues &valu
     return there;
 }
 
-bool SysfsPowerSource::readLevels(const QList<Listed> &listed, SysfsValues &values)
+bool SysfsPowerSource::readLevels(SysfsValues &values)
 {
-    if (values.supplies.size() != listed.size())
+    if (values.supplies.size() != m_listed.size())
         return false;
     int batteries = 0;
-    for (const Listed &supply : listed)
+    for (const Listed &supply : std::as_const(m_listed))
         batteries += supply.battery ? 1 : 0;
     // One battery reads its capacity where it has one (as UPower does); several are summed
-    // by energy or charge.
+    // by energy or charge. The files are kept open from one second to the next.
     bool there = true;
-    for (int i = 0; i < listed.size(); ++i) {
-        const Listed &supply = listed.at(i);
+    for (int i = 0; i < m_listed.size(); ++i) {
+        Listed &supply = m_listed[i];
         if (!supply.battery)
             continue;
         SysfsSupply &read = values.supplies[i];
         const bool byCapacity = supply.capacity && batteries == 1;
         if (supply.capacity)
-            there = readNumber(supply.folder, "capacity", read.capacity) && there;
+            there =
+                readNumber(supply.levels.file(supply.folder, "capacity"), read.capacity) && there;
         if (supply.energy && !byCapacity)
-            there = readNumber(supply.folder, "energy_now", read.energyNow) && there;
+            there = readNumber(supply.levels.file(supply.folder, "energy_now"), read.energyNow) &&
+                    there;
         if (supply.charge && !byCapacity)
-            there = readNumber(supply.folder, "charge_now", read.chargeNow) && there;
+            there = readNumber(supply.levels.file(supply.folder, "charge_now"), read.chargeNow) &&
+                    there;
     }
     return there;
+}
+
+int SysfsPowerSource::levelFileOpens() const
+{
+    int opens = 0;
+    for (const Listed &supply : m_listed)
+        opens += supply.levels.opens();
+    return opens;
+}
+
+SysfsPowerSource::LevelFiles::LevelFiles() = default;
+SysfsPowerSource::LevelFiles::~LevelFiles() = default;
+
+SupplyAttribute &SysfsPowerSource::LevelFiles::file(const QByteArray &folder, const char *name)
+{
+    for (const auto &held : m_files) {
+        if (std::strcmp(held.first, name) == 0)
+            return *held.second;
+    }
+    m_files.emplace_back(name, std::make_shared<SupplyAttribute>(folder, name));
+    return *m_files.back().second;
+}
+
+int SysfsPowerSource::LevelFiles::opens() const
+{
+    int opens = 0;
+    for (const auto &held : m_files)
+        opens += held.second->opens();
+    return opens;
 }
 
 SysfsValues SysfsPowerSource::readValues(const QString &root)

@@ -6,7 +6,12 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 class QSocketNotifier;
+class SupplyAttribute;
 
 // Power readings from the kernel's power-supply folder, every supply combined as UPower
 // combines them. The kernel's power_supply uevents bring plugging, unplugging and status
@@ -52,6 +57,8 @@ public:
     void setListInterval(int intervalMs) { m_listIntervalMs = intervalMs; }
     // How many times the folder has been listed.
     int listings() const { return m_listings; }
+    // How many times the charge-level files of the supplies listed now have been opened.
+    int levelFileOpens() const;
 
     // Listens for uevents on fd (a datagram socket carrying uevent messages); takes
     // ownership. start() opens the kernel's own netlink socket; tests hand one end of a
@@ -68,6 +75,20 @@ public:
     static SysfsValues readValues(const QString &root);
 
 private:
+    // The charge-level files of one supply that refresh() reads, each opened on first use and
+    // kept open until the folder is listed again.
+    class LevelFiles
+    {
+    public:
+        LevelFiles();
+        ~LevelFiles();
+        SupplyAttribute &file(const QByteArray &folder, const char *name);
+        int opens() const;
+
+    private:
+        std::vector<std::pair<const char *, std::shared_ptr<SupplyAttribute>>> m_files;
+    };
+
     // A supply as listed: its folder, and which of the files read at each check it has.
     struct Listed {
         QByteArray folder;
@@ -78,13 +99,14 @@ private:
         bool energy = false;
         bool charge = false;
         const char *voltage = nullptr; // the voltage file a charge is converted with
+        LevelFiles levels;
     };
     static QList<Listed> listSupplies(const QString &root);
     // The listed supplies' values; false when one of them has disappeared.
     static bool readListed(const QList<Listed> &listed, SysfsValues &values);
     // Only the files of each battery's charge level that the readings depend on, into the
     // values of the last full read.
-    static bool readLevels(const QList<Listed> &listed, SysfsValues &values);
+    bool readLevels(SysfsValues &values);
     void take(const SysfsValues &values);
 
     void list();
