@@ -3,7 +3,9 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -50,10 +52,11 @@ SupplyAttribute::Read SupplyAttribute::read(QByteArray &value)
     }
     char buffer[kLongest];
     ssize_t got = readFrom(m_fd, buffer);
-    // A supply the kernel removed fails its reads (ENODEV); a file that was removed or
-    // replaced at its path has no links left. Either way the path decides.
+    // A supply the kernel removed fails its reads (ENODEV); a file elsewhere that was removed
+    // or replaced at its path has no links left. Either way the path decides.
     struct stat status;
-    if (!fresh && (got < 0 || (::fstat(m_fd, &status) == 0 && status.st_nlink == 0))) {
+    if (!fresh &&
+        (got < 0 || (!m_kernelFile && ::fstat(m_fd, &status) == 0 && status.st_nlink == 0))) {
         close();
         const Read opened = open();
         if (opened != Read::Value)
@@ -81,6 +84,8 @@ SupplyAttribute::Read SupplyAttribute::open()
     if (m_fd < 0)
         return missingOrGone(m_folder);
     ++m_opens;
+    struct statfs system;
+    m_kernelFile = ::fstatfs(m_fd, &system) == 0 && system.f_type == SYSFS_MAGIC;
     return Read::Value;
 }
 

@@ -7,7 +7,8 @@
 // and reading an open file costs a fraction of finding it by its path, opening and closing it
 // again each time (on this kind of file about a third, with the caches cold after a second's
 // sleep). A file replaced by another at its path (as test beds do) or removed is noticed at
-// the next read and opened again by its path.
+// the next read and opened again by its path; in sysfs, where neither happens, the file is
+// only read.
 class SupplyAttribute
 {
 public:
@@ -40,4 +41,6 @@ private:
     QByteArray m_path;
     int m_fd = -1;
     int m_opens = 0;
+    // In sysfs: never replaced at its path, and failing its reads once its supply is gone.
+    bool m_kernelFile = false;
 };

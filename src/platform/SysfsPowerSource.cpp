@@ -107,12 +107,16 @@ void SysfsPowerSource::refresh()
         check();
         return;
     }
-    SysfsValues values = m_values;
-    if (!readLevels(values)) {
+    // Into the values of the last full read; one that fails is read again whole.
+    bool changed = false;
+    if (!readLevels(m_values, changed)) {
         check(); // a supply went: listed again
         return;
     }
-    take(values);
+    if (changed)
+        take(m_values);
+    else
+        schedule();
 }
 
 void SysfsPowerSource::start()
@@ -264,8 +268,15 @@ bool SysfsPowerSource::readListed(const QList<Listed> &listed, SysfsValues &valu
     return there;
 }
 
-bool SysfsPowerSource::readLevels(SysfsValues &values)
+bool SysfsPowerSource::readLevels(SysfsValues &values, bool &changed)
 {
+    const auto readLevel = [&changed](SupplyAttribute &file, std::optional<qint64> &number) {
+        std::optional<qint64> now;
+        const bool there = readNumber(file, now);
+        changed = changed || now != number;
+        number = now;
+        return there;
+    };
     if (values.supplies.size() != m_listed.size())
         return false;
     int batteries = 0;
@@ -282,13 +293,13 @@ bool SysfsPowerSource::readLevels(SysfsValues &values)
         const bool byCapacity = supply.capacity && batteries == 1;
         if (supply.capacity)
             there =
-                readNumber(supply.levels.file(supply.folder, "capacity"), read.capacity) && there;
+                readLevel(supply.levels.file(supply.folder, "capacity"), read.capacity) && there;
         if (supply.energy && !byCapacity)
-            there = readNumber(supply.levels.file(supply.folder, "energy_now"), read.energyNow) &&
-                    there;
+            there =
+                readLevel(supply.levels.file(supply.folder, "energy_now"), read.energyNow) && there;
         if (supply.charge && !byCapacity)
-            there = readNumber(supply.levels.file(supply.folder, "charge_now"), read.chargeNow) &&
-                    there;
+            there =
+                readLevel(supply.levels.file(supply.folder, "charge_now"), read.chargeNow) && there;
     }
     return there;
 }

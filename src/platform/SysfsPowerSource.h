@@ -105,8 +105,8 @@ private:
     // The listed supplies' values; false when one of them has disappeared.
     static bool readListed(const QList<Listed> &listed, SysfsValues &values);
     // Only the files of each battery's charge level that the readings depend on, into the
-    // values of the last full read.
-    bool readLevels(SysfsValues &values);
+    // values of the last full read; changed tells whether any of them differs.
+    bool readLevels(SysfsValues &values, bool &changed);
     void take(const SysfsValues &values);
 
     void list();
