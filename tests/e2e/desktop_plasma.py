@@ -1,7 +1,8 @@
-"""KDE Plasma 5.27 on X11, started as a display manager starts it: the focus at start and at a
-later start's hand-over, the icon's activations (plasmashell's left click is the item's
-Activate, its middle click SecondaryActivate: called here as plasmashell calls them),
-plasmashell going while the widget is hidden, a drag in 3, 12 and 60 steps, and a stored place kept to the pixel at 200 %."""
+"""KDE Plasma 5.27 on X11 and on Wayland (the program on kwin's Xwayland), started as a display
+manager starts it: the focus at start and at a later start's hand-over, the icon's activations
+(plasmashell's left click is the item's Activate, its middle click SecondaryActivate: called
+here as plasmashell calls them), plasmashell going while the widget is hidden, a drag in 3, 12
+and 60 steps, and a stored place kept to the pixel at 200 % (on Wayland with the drag too)."""
 
 from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, PlaceAt2xRow,
                            PlasmaWaylandSession, PlasmaX11Session)
@@ -11,6 +12,10 @@ from sni import StatusNotifierView
 
 
 class PlasmaAt2x(PlasmaX11Session):
+    scale = 2
+
+
+class PlasmaWaylandAt2xSession(PlasmaWaylandSession):
     scale = 2
 
 
@@ -61,3 +66,6 @@ class PlasmaX11At2x(PlaceAt2xRow, PlasmaScenario):
     session_class = PlasmaAt2x
 
 
+class PlasmaWaylandAt2x(PlaceAt2xRow, DragRow, PlasmaScenario):
+    session_class = PlasmaWaylandAt2xSession
+    desktop_class = NestedDesktop

@@ -277,6 +277,15 @@ class PlasmaWaylandSession(PlasmaX11Session):
         # the user focuses before that loses the focus to it. A user logs in, then works.
         wait_until(lambda: any(w["desktopWindow"] and w["active"] for w in self.kwin_windows()),
                    30, interval=0.2, what="plasmashell's desktop to be shown")
+        if self.scale != 1:
+            # As the display settings do it after log-in (kscreen resets an output it has no
+            # saved configuration for when the session starts).
+            outputs = re.findall(r"Output: \d+ (\S+)", re.sub(r"\x1b\[[0-9;]*m", "", self.output(
+                ["kscreen-doctor", "-o"])))
+            self.run(["kscreen-doctor"] + ["output.%s.scale.%d" % (name, self.scale)
+                                           for name in outputs])
+            wait_until(lambda: "Xft.dpi:\t%d" % (96 * self.scale) in self.output(
+                ["xrdb", "-query"], check=False), 15, what="Xft.dpi on Xwayland")
 
 
 class NestedDesktop(Desktop):
