@@ -65,6 +65,28 @@ class FullSession(harness.Session):
         return env
 
 
+class NestedSession:
+    """A compositor that draws into a window of the session's Xvfb (outer_display) and reads
+    its pointer and keys there."""
+
+    outer_display = None
+
+    def outer(self, *args, check=False):
+        """Output of a command on the outer X server."""
+        return self.output(["env", "DISPLAY=" + self.outer_display] + [str(a) for a in args],
+                           check=check)
+
+    def nested_origin(self):
+        """Where the compositor's window is on the outer display (its one top-level of the
+        screen's size)."""
+        tree = self.outer("xwininfo", "-root", "-children")
+        for line in tree.splitlines():
+            match = re.search(r"0x[0-9a-f]+ .*: \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", line)
+            if match and (int(match.group(1)), int(match.group(2))) == tuple(self.SCREEN):
+                return int(match.group(3)), int(match.group(4))
+        raise HarnessError("no window of the compositor on the outer display:\n" + tree)
+
+
 class GnomeX11Session(FullSession):
     """gnome-shell --x11 on an Xvfb, its settings in a dconf of its own."""
 
@@ -239,7 +261,7 @@ class PlasmaX11Session(FullSession):
             wait_until(lambda: self.plasmashell() is None, 10, what="plasmashell to end")
 
 
-class PlasmaWaylandSession(PlasmaX11Session):
+class PlasmaWaylandSession(NestedSession, PlasmaX11Session):
     """startplasma-wayland as a display manager starts it, kwin_wayland drawing into a window
     of the Xvfb (its X11 backend) instead of onto a graphics card: the Xvfb's pointer and keys
     are kwin's input, the program and the scenario's windows run on kwin's Xwayland.
@@ -298,36 +320,22 @@ class NestedDesktop(Desktop):
     INPUT = {"mousemove", "mousedown", "mouseup", "click", "keydown", "keyup", "type",
              "getmouselocation"}
 
-    def outer(self, *args, check=True):
-        return self.session.output(["env", "DISPLAY=" + self.session.outer_display] +
-                                   [str(a) for a in args], check=check)
-
-    def origin(self):
-        """Where the compositor's window is on the outer display (its one top-level of the
-        screen's size)."""
-        tree = self.outer("xwininfo", "-root", "-children")
-        for line in tree.splitlines():
-            match = re.search(r"0x[0-9a-f]+ .*: \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", line)
-            if match and (int(match.group(1)), int(match.group(2))) == tuple(self.session.SCREEN):
-                return int(match.group(3)), int(match.group(4))
-        raise HarnessError("no window of the compositor on the outer display:\n" + tree)
-
     def _xdotool(self, *args, check=True):
         if args[0] not in self.INPUT and not (args[0] == "key" and "--window" not in args):
             return super()._xdotool(*args, check=check)
         args = list(args)
         if args[0] == "mousemove":
-            ox, oy = self.origin()
+            ox, oy = self.session.nested_origin()
             args[1:3] = [ox + int(args[1]), oy + int(args[2])]
-        return self.outer("xdotool", *args, check=check)
+        return self.session.outer("xdotool", *args, check=check)
 
     def pointer(self):
         x, y = super().pointer()
-        ox, oy = self.origin()
+        ox, oy = self.session.nested_origin()
         return x - ox, y - oy
 
     def grab(self):
-        ox, oy = self.origin()
+        ox, oy = self.session.nested_origin()
         data = self.session.run(["env", "DISPLAY=" + self.session.outer_display, "import",
                                  "-window", "root", "-depth", "8", "ppm:-"]).stdout
         return Image.from_ppm(data).crop(ox, oy, *self.session.SCREEN)
@@ -461,7 +469,7 @@ class GnomeScenario(FullDesktopScenario):
     folder = "gnome"
 
 
-class GnomeWaylandSession(GnomeX11Session):
+class GnomeWaylandSession(NestedSession, GnomeX11Session):
     """gnome-shell --wayland --nested in a window of the Xvfb, with its Xwayland; the program
     and the windows of the scenario run on that Xwayland. (Pointer and keys would come from
     the outer Xvfb; the rows here need none.)"""
@@ -493,7 +501,7 @@ class GnomeWaylandSession(GnomeX11Session):
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), 30,
             what="mutter's X window manager on Xwayland")
         # The overview at start, closed with a key on the outer display (mutter's input).
-        self.run(["env", "DISPLAY=" + self.outer_display, "xdotool", "key", "Escape"])
+        self.outer("xdotool", "key", "Escape")
 
     def _xwayland_display(self):
         match = re.search(r"Using public X11 display :(\d+)", self.shell_log())
