@@ -136,8 +136,20 @@ class GnomeX11Session(FullSession):
             self.spawn("gsd-xsettings", ["/usr/libexec/gsd-xsettings"])
             wait_until(lambda: "Xft.dpi:\t%d" % (96 * self.scale) in self.output(
                 ["xrdb", "-query"], check=False), 15, what="Xft.dpi from gsd-xsettings")
-        # The shell opens the overview at start.
-        self.run(["xdotool", "key", "Escape"])
+        self._close_overview(["xdotool", "key", "Escape"])
+
+    def _close_overview(self, escape):
+        """The shell opens the overview at start; one Escape closes it. Until the overview has
+        gone the top bar is see-through: a picture of it then is not the bar a user sees."""
+        wait_until(self.overview_shown, 15, what="the overview at the shell's start")
+        self.run(escape)
+        wait_until(lambda: not self.overview_shown(), 10, what="the overview to close")
+
+    def overview_shown(self):
+        return "true" in self.output(
+            ["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+             "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get",
+             "org.gnome.Shell", "OverviewActive"], check=False)
 
     def gsettings(self, schema, key, value):
         self.run(["gsettings", "set", schema, key, value])
@@ -500,8 +512,8 @@ class GnomeWaylandSession(NestedSession, GnomeX11Session):
         wait_until(lambda: "window id #" in self.output(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), 30,
             what="mutter's X window manager on Xwayland")
-        # The overview at start, closed with a key on the outer display (mutter's input).
-        self.outer("xdotool", "key", "Escape")
+        # The key on the outer display (mutter's input).
+        self._close_overview(["env", "DISPLAY=" + self.outer_display, "xdotool", "key", "Escape"])
 
     def _xwayland_display(self):
         match = re.search(r"Using public X11 display :(\d+)", self.shell_log())
