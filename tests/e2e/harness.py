@@ -433,10 +433,10 @@ class Session:
         return self._xlib.selection_owner(self.display, "_NET_SYSTEM_TRAY_S0")
 
     # ---- commands run in the session ----
-    def run(self, argv, check=True, timeout=20, input=None):
+    def run(self, argv, check=True, timeout=20, input=None, cwd=None):
         started = time.monotonic()
         result = subprocess.run(argv, env=self.env, input=input, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=timeout)
+                                stderr=subprocess.PIPE, timeout=timeout, cwd=cwd)
         # Every command the suite runs, with its time: the first place to look when a step hangs.
         with open(self.log_path("commands"), "a") as f:
             f.write("%8.3f s  rc %d  %s\n" % (time.monotonic() - started, result.returncode,

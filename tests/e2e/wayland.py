@@ -200,11 +200,15 @@ class CompositorSession(harness.Session):
         raise NotImplementedError
 
     # ---- everything runs as the unprivileged user ----
+    # ... and in the run folder: the suite's own folder (a checkout) may be out of that user's
+    # reach, and some tools look at their working folder (dbusmock looks there for a template
+    # file before its own).
     def spawn(self, name, argv, env=None, pass_fds=(), cwd=None):
-        return super().spawn(name, as_user(argv), env, pass_fds, cwd)
+        return super().spawn(name, as_user(argv), env, pass_fds, cwd or self.run_dir)
 
-    def run(self, argv, check=True, timeout=20, input=None):
-        return super().run(as_user(argv), check=check, timeout=timeout, input=input)
+    def run(self, argv, check=True, timeout=20, input=None, cwd=None):
+        return super().run(as_user(argv), check=check, timeout=timeout, input=input,
+                           cwd=cwd or self.run_dir)
 
     def give(self, path):
         give(path)
