@@ -358,13 +358,17 @@ void X11WindowSystem::placeBeforeShow(QWidget *window)
 {
     if (!window || window->isVisible())
         return;
-    // Other managers take the place from Qt's configure request (weston: from where the window
-    // is, see prepareWindow): they are left to Qt.
-    if (!SwayPlacement::available())
-        return;
     // The place the program gave the window; the X server may still have it where a window
     // manager put it by itself before it was hidden.
     const QPoint place = window->pos();
+    // weston leaves a window it does not manage where the window is (see prepareWindow).
+    if (!unmanaged(window) && managerName() == "Weston WM") {
+        moveUnmapped(window, place);
+        return;
+    }
+    // Other managers take the place from Qt's configure request: they are left to Qt.
+    if (!SwayPlacement::available())
+        return;
     // sway centres a floating X window whenever it maps it; only its IPC socket places it.
     // It also focuses every window it maps that takes input, whatever _NET_WM_USER_TIME says:
     // the widget takes none until sway has it on the screen.
@@ -392,6 +396,31 @@ void X11WindowSystem::prepareWindow(QWidget *window)
 bool X11WindowSystem::unmanaged(const QWidget *window)
 {
     return window && (window->windowFlags() & Qt::BypassWindowManagerHint);
+}
+
+void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
+{
+    // A window weston manages (one created before its manager was there) lands at 32,32:
+    // weston answers a configure request by moving the window into the corner of its frame
+    // and places the window where it is at its map request. There the window is moved as an
+    // override-redirect window, which the manager hears of but does not redirect. Other
+    // managers honour the request, and some read the override-redirect state from the same
+    // notification (wlroots would unmanage the window): nothing is done under them.
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return;
+    // Qt hands a pending move to the server when it shows the window; it is made here instead,
+    // past the manager, so that showing asks for no configure the manager would answer.
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const uint32_t on = 1, off = 0;
+    // The server's own pixels; Qt's record takes the logical place.
+    const QPoint device = ScreenPlace::toDevice(monitors(), topLeft, window->size());
+    const uint32_t place[] = {uint32_t(device.x()), uint32_t(device.y())};
+    xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &on);
+    handle->setGeometry(QRect(topLeft, window->size()));
+    xcb_configure_window(m_connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &off);
+    xcb_flush(m_connection);
 }
 
 void X11WindowSystem::restoreSize(QWidget *window, const QPoint &place)

@@ -49,6 +49,8 @@ private:
     // the window's hints back.
     std::function<void()> withholdFocus(xcb_window_t window);
     static bool unmanaged(const QWidget *window);
+    // Moves a window that is not mapped yet past the window manager (see placeBeforeShow).
+    void moveUnmapped(QWidget *window, const QPoint &topLeft);
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root = XCB_WINDOW_NONE;
