@@ -26,6 +26,7 @@ main_FORM::main_FORM(QWidget *parent)
     // it must not take the keyboard from the window being typed in (_NET_WM_USER_TIME 0).
     // The tray's restore asks for the focus itself.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    WindowSystem::instance().prepareWindow(this);
     new FixedSizeKeeper(this);
     layoutControls();
     m_placement = new WindowPlacement(this);

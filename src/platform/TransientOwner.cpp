@@ -20,7 +20,10 @@ bool TransientOwner::eventFilter(QObject *watched, QEvent *event)
     QWindow *handle = dialog->windowHandle();
     if (!handle)
         return false;
-    QWindow *owner = m_owner && m_owner->isVisible() ? m_owner->windowHandle() : nullptr;
+    // A window no manager manages (the widget under weston) is no owner a manager can use:
+    // weston drops the X server's connection when it is named one.
+    const bool managed = m_owner && !(m_owner->windowFlags() & Qt::BypassWindowManagerHint);
+    QWindow *owner = managed && m_owner->isVisible() ? m_owner->windowHandle() : nullptr;
     handle->setTransientParent(owner);
     // Qt makes every dialog transient for something; a plain window is transient for nothing.
     handle->setFlags((dialog->windowFlags() & ~Qt::WindowType_Mask) | (owner ? type : Qt::Window));

@@ -50,6 +50,9 @@ public:
     virtual bool hasXEmbedTray() = 0;
     // Hand every queued request to the window system before the process ends abruptly.
     virtual void flush() = 0;
+    // Call once for a window that is shown without being asked for, before its native window
+    // exists: gives it what the window manager reads only when a window is created.
+    virtual void prepareWindow(QWidget *window) { Q_UNUSED(window); }
     // Call just before showing a hidden window: puts it where move() put it, under window
     // managers that would put it elsewhere when they map it. Nothing for a window that is
     // already visible.

@@ -233,7 +233,9 @@ void X11WindowSystem::moveShown(QWidget *window, const QPoint &place)
 
 bool X11WindowSystem::startMove(QWidget *window, const QPoint &press)
 {
-    if (!window || !window->testAttribute(Qt::WA_WState_Created) || m_moveResize == XCB_ATOM_NONE)
+    // A window no manager manages moves itself.
+    if (!window || !window->testAttribute(Qt::WA_WState_Created) || m_moveResize == XCB_ATOM_NONE ||
+        unmanaged(window))
         return false;
     // Qt's own request names the pointer's place at the first motion it saw; the drag began
     // at the press. Held buttons: the first one down is the one that moves.
@@ -356,15 +358,15 @@ void X11WindowSystem::placeBeforeShow(QWidget *window)
 {
     if (!window || window->isVisible())
         return;
-    // Other managers take the place from Qt's configure request: they are left to Qt.
-    const bool weston = managerName() == "Weston WM";
-    if (!weston && !SwayPlacement::available())
-        return;
     // The place the program gave the window; the X server may still have it where a window
     // manager put it by itself before it was hidden.
     const QPoint place = window->pos();
-    if (weston)
+    // weston leaves a window it does not manage where the window is (see prepareWindow).
+    if (!unmanaged(window) && managerName() == "Weston WM") {
         moveUnmapped(window, place);
+        return;
+    }
+    // Other managers take the place from Qt's configure request: they are left to Qt.
     if (!SwayPlacement::available())
         return;
     // sway centres a floating X window whenever it maps it; only its IPC socket places it.
@@ -377,11 +379,30 @@ void X11WindowSystem::placeBeforeShow(QWidget *window)
                          std::move(done));
 }
 
+void X11WindowSystem::prepareWindow(QWidget *window)
+{
+    if (!window || window->testAttribute(Qt::WA_WState_Created))
+        return;
+    // weston's X window manager gives every window it maps the focus (it reads neither
+    // _NET_WM_USER_TIME nor the input hint), takes the place only from where the window is at
+    // its map request, and answers a move request by putting the window into the corner of
+    // its frame. A window that is override-redirect from its creation is left to itself:
+    // weston shows it where it is, follows its own moves, never focuses it and keeps it above
+    // the windows it manages (it has no stacking among them to offer instead).
+    if (managerName() == "Weston WM")
+        window->setWindowFlag(Qt::BypassWindowManagerHint);
+}
+
+bool X11WindowSystem::unmanaged(const QWidget *window)
+{
+    return window && (window->windowFlags() & Qt::BypassWindowManagerHint);
+}
+
 void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
 {
-    // weston's X window manager answers a configure request by moving the window into the
-    // corner of its frame and places the window where it is at its map request: the place the
-    // program asks for is lost, and the window lands at 32,32. There the window is moved as an
+    // A window weston manages (one created before its manager was there) lands at 32,32:
+    // weston answers a configure request by moving the window into the corner of its frame
+    // and places the window where it is at its map request. There the window is moved as an
     // override-redirect window, which the manager hears of but does not redirect. Other
     // managers honour the request, and some read the override-redirect state from the same
     // notification (wlroots would unmanage the window): nothing is done under them.

@@ -29,6 +29,7 @@ public:
     bool startMove(QWidget *window, const QPoint &press) override;
     bool hasXEmbedTray() override;
     void flush() override;
+    void prepareWindow(QWidget *window) override;
     void placeBeforeShow(QWidget *window) override;
     void restoreSize(QWidget *window, const QPoint &place) override;
 
@@ -47,6 +48,7 @@ private:
     // no input hint, no WM_TAKE_FOCUS), which sway honours when it maps a window. done puts
     // the window's hints back.
     std::function<void()> withholdFocus(xcb_window_t window);
+    static bool unmanaged(const QWidget *window);
     // Moves a window that is not mapped yet past the window manager (see placeBeforeShow).
     void moveUnmapped(QWidget *window, const QPoint &topLeft);
 

@@ -3,7 +3,6 @@ start and at a later start's hand-over, the extension's clicks, no tray at start
 going while the widget is hidden, a drag in 3, 12 and 60 steps (on X11 and on Wayland), and a
 stored place kept to the pixel at scale 2."""
 
-import re
 import time
 
 from full_desktops import (NO_TRAY_LINE, FocusRows, GnomeScenario, GnomeWaylandSession,
@@ -106,24 +105,12 @@ class GnomeWayland(FocusRows, DragRow, GnomeScenario):
 
     session_class = GnomeWaylandWithExtension
 
-    def outer(self, *args):
-        return self.session.output(["env", "DISPLAY=" + self.session.outer_display] +
-                                   [str(a) for a in args], check=False)
-
-    def shell_window_origin(self):
-        """Where the shell's window is on the outer display (its one mapped top-level of the
-        screen's size)."""
-        tree = self.outer("xwininfo", "-root", "-children")
-        for line in tree.splitlines():
-            match = re.search(r"0x[0-9a-f]+ .*: \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", line)
-            if match and (int(match.group(1)), int(match.group(2))) == tuple(self.session.SCREEN):
-                return int(match.group(3)), int(match.group(4))
-        raise AssertionError("no window of the shell on the outer display:\n" + tree)
-
     def drag_pointer(self, x, y, dx, dy, steps):
-        ox, oy = self.shell_window_origin()
+        ox, oy = self.session.nested_origin()
+        outer = self.session.outer
+
         def move(px, py):
-            self.outer("xdotool", "mousemove", ox + px, oy + py)
+            outer("xdotool", "mousemove", ox + px, oy + py)
             try:
                 wait_until(lambda: self.desktop.pointer() == (px, py), 2, interval=0.01)
             except TimeoutError:
@@ -131,20 +118,20 @@ class GnomeWayland(FocusRows, DragRow, GnomeScenario):
                     self.desktop.pointer(), px, py))
         # Off every X window and back: nested mutter hands Xwayland the pointer's place when
         # it enters a window, a later motion over the same window only a frame later.
-        self.outer("xdotool", "mousemove", ox + self.session.SCREEN[0] - 5,
-                   oy + self.session.SCREEN[1] - 5)
+        outer("xdotool", "mousemove", ox + self.session.SCREEN[0] - 5,
+              oy + self.session.SCREEN[1] - 5)
         time.sleep(0.2)
         move(x, y)
-        self.outer("xdotool", "mousedown", 1)
+        outer("xdotool", "mousedown", 1)
         try:
             time.sleep(0.05)
             for i in range(1, steps + 1):
-                self.outer("xdotool", "mousemove", ox + x + dx * i // steps,
-                           oy + y + dy * i // steps)
+                outer("xdotool", "mousemove", ox + x + dx * i // steps,
+                      oy + y + dy * i // steps)
                 time.sleep(0.015)
             time.sleep(0.1)
         finally:
-            self.outer("xdotool", "mouseup", 1)
+            outer("xdotool", "mouseup", 1)
         time.sleep(0.15)
 
     def test_focus_kept_at_hand_over(self):

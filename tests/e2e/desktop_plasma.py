@@ -1,9 +1,11 @@
-"""KDE Plasma 5.27 on X11, started as a display manager starts it: the focus at start and at a
-later start's hand-over, the icon's activations (plasmashell's left click is the item's
-Activate, its middle click SecondaryActivate: called here as plasmashell calls them),
-plasmashell going while the widget is hidden, a drag in 3, 12 and 60 steps, and a stored place kept to the pixel at 200 %."""
+"""KDE Plasma 5.27 on X11 and on Wayland (the program on kwin's Xwayland), started as a display
+manager starts it: the focus at start and at a later start's hand-over, the icon's activations
+(plasmashell's left click is the item's Activate, its middle click SecondaryActivate: called
+here as plasmashell calls them), plasmashell going while the widget is hidden, a drag in 3, 12
+and 60 steps, and a stored place kept to the pixel at 200 % (on Wayland with the drag too)."""
 
-from full_desktops import FocusRows, FullDesktopScenario, PlaceAt2xRow, PlasmaX11Session
+from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, PlaceAt2xRow,
+                           PlasmaWaylandSession, PlasmaX11Session)
 from harness import wait_until
 from scenario import DragRow
 from sni import StatusNotifierView
@@ -13,12 +15,18 @@ class PlasmaAt2x(PlasmaX11Session):
     scale = 2
 
 
+class PlasmaWaylandAt2xSession(PlasmaWaylandSession):
+    scale = 2
+
+
 class PlasmaScenario(FullDesktopScenario):
     session_class = PlasmaX11Session
     folder = "plasma"
 
 
-class PlasmaX11(FocusRows, DragRow, PlasmaScenario):
+class PlasmaTrayRows:
+    """Plasma's tray: the icon's activations and menu, plasmashell gone while hidden."""
+
     def test_tray_activations(self):
         self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
         self.start_program()
@@ -43,5 +51,21 @@ class PlasmaX11(FocusRows, DragRow, PlasmaScenario):
         self.assertEqual((g.x, g.y), (place.x, place.y))
 
 
+class PlasmaX11(FocusRows, DragRow, PlasmaTrayRows, PlasmaScenario):
+    pass
+
+
+class PlasmaWayland(FocusRows, DragRow, PlasmaTrayRows, PlasmaScenario):
+    """The program on kwin's Xwayland; the pointer is the outer Xvfb's, which kwin reads."""
+
+    session_class = PlasmaWaylandSession
+    desktop_class = NestedDesktop
+
+
 class PlasmaX11At2x(PlaceAt2xRow, PlasmaScenario):
     session_class = PlasmaAt2x
+
+
+class PlasmaWaylandAt2x(PlaceAt2xRow, DragRow, PlasmaScenario):
+    session_class = PlasmaWaylandAt2xSession
+    desktop_class = NestedDesktop

@@ -6,6 +6,7 @@ the program and the scenarios run in it unchanged. It adds a logind mock on the 
 dconf on the session bus (GNOME's settings) and the shell in place of openbox and trayer.
 """
 
+import json
 import os
 import re
 import shutil
@@ -16,7 +17,7 @@ import subprocess
 
 import harness
 import wayland
-from desktop import Desktop
+from desktop import Desktop, Image
 from harness import HarnessError, stays_false, wait_until
 from program import saved_place
 from scenario import Context, Scenario
@@ -62,6 +63,28 @@ class FullSession(harness.Session):
         os.chmod(self.sockets, 0o700)
         env["XDG_RUNTIME_DIR"] = self.sockets
         return env
+
+
+class NestedSession:
+    """A compositor that draws into a window of the session's Xvfb (outer_display) and reads
+    its pointer and keys there."""
+
+    outer_display = None
+
+    def outer(self, *args, check=False):
+        """Output of a command on the outer X server."""
+        return self.output(["env", "DISPLAY=" + self.outer_display] + [str(a) for a in args],
+                           check=check)
+
+    def nested_origin(self):
+        """Where the compositor's window is on the outer display (its one top-level of the
+        screen's size)."""
+        tree = self.outer("xwininfo", "-root", "-children")
+        for line in tree.splitlines():
+            match = re.search(r"0x[0-9a-f]+ .*: \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", line)
+            if match and (int(match.group(1)), int(match.group(2))) == tuple(self.SCREEN):
+                return int(match.group(3)), int(match.group(4))
+        raise HarnessError("no window of the compositor on the outer display:\n" + tree)
 
 
 class GnomeX11Session(FullSession):
@@ -113,8 +136,20 @@ class GnomeX11Session(FullSession):
             self.spawn("gsd-xsettings", ["/usr/libexec/gsd-xsettings"])
             wait_until(lambda: "Xft.dpi:\t%d" % (96 * self.scale) in self.output(
                 ["xrdb", "-query"], check=False), 15, what="Xft.dpi from gsd-xsettings")
-        # The shell opens the overview at start.
-        self.run(["xdotool", "key", "Escape"])
+        self._close_overview(["xdotool", "key", "Escape"])
+
+    def _close_overview(self, escape):
+        """The shell opens the overview at start; one Escape closes it. Until the overview has
+        gone the top bar is see-through: a picture of it then is not the bar a user sees."""
+        wait_until(self.overview_shown, 15, what="the overview at the shell's start")
+        self.run(escape)
+        wait_until(lambda: not self.overview_shown(), 10, what="the overview to close")
+
+    def overview_shown(self):
+        return "true" in self.output(
+            ["gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+             "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get",
+             "org.gnome.Shell", "OverviewActive"], check=False)
 
     def gsettings(self, schema, key, value):
         self.run(["gsettings", "set", schema, key, value])
@@ -162,20 +197,57 @@ class PlasmaX11Session(FullSession):
                     self.scale, self.scale))
             with open(os.path.join(config, "kcmfonts"), "w") as f:
                 f.write("[General]\nforceFontDPI=%d\n" % (96 * self.scale))
-        self.env.update({"XDG_SESSION_DESKTOP": "KDE", "DESKTOP_SESSION": "plasma",
-                         "XDG_SESSION_TYPE": "x11"})
-        self.plasma = self.spawn("startplasma-x11", ["startplasma-x11"])
-        wait_until(lambda: self._xlib.selection_owner(self.display, "WM_S0"), 60,
-                   what="kwin to manage the screen")
+        self.env.update({"XDG_SESSION_DESKTOP": "KDE", "DESKTOP_SESSION": "plasma"})
+        self._start_plasma()
         wait_until(self.status_notifier_host, 60, what="plasmashell's system tray")
         # The program starts with plasmashell's environment, as one started from its menu.
         shell = wait_until(self.plasmashell, 10, what="plasmashell")
         with open("/proc/%d/environ" % shell, "rb") as f:
             values = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
-        for key in (b"SESSION_MANAGER", b"XDG_CURRENT_DESKTOP", b"QT_AUTO_SCREEN_SCALE_FACTOR",
-                    b"QT_SCREEN_SCALE_FACTORS", b"KDE_FULL_SESSION"):
+        for key in self.SHELL_ENV:
             if key in values:
                 self.env[key.decode()] = values[key].decode()
+        self._shell_env_read()
+
+    def _shell_env_read(self):
+        pass
+
+    SHELL_ENV = (b"SESSION_MANAGER", b"XDG_CURRENT_DESKTOP", b"QT_AUTO_SCREEN_SCALE_FACTOR",
+                 b"QT_SCREEN_SCALE_FACTORS", b"KDE_FULL_SESSION")
+
+    def _start_plasma(self):
+        self.env["XDG_SESSION_TYPE"] = "x11"
+        self.plasma = self.spawn("startplasma-x11", ["startplasma-x11"])
+        wait_until(lambda: self._xlib.selection_owner(self.display, "WM_S0"), 60,
+                   what="kwin to manage the screen")
+
+    def kwin_windows(self):
+        """kwin's record of its windows (caption, resourceClass, active, desktopWindow, dock,
+        keepAbove, skipTaskbar, windowId for X windows), as a kwin script prints it into the
+        session's log."""
+        self._scripts = getattr(self, "_scripts", 0) + 1
+        marker = "tovarin-windows-%d" % self._scripts
+        script = os.path.join(self.run_dir, marker + ".js")
+        with open(script, "w") as f:
+            f.write("workspace.clientList().forEach(function (c) { print('%s ' + JSON.stringify("
+                    "{caption: c.caption, resourceClass: String(c.resourceClass), active: "
+                    "c.active, desktopWindow: c.desktopWindow, dock: c.dock, keepAbove: "
+                    "c.keepAbove, skipTaskbar: c.skipTaskbar, windowId: c.windowId})); });\n"
+                    "print('%s end');\n" % (marker, marker))
+        scripting = ["qdbus", "org.kde.KWin", "/Scripting"]
+        self.run(scripting + ["org.kde.kwin.Scripting.loadScript", script, marker])
+        try:
+            self.run(scripting + ["org.kde.kwin.Scripting.start"])
+
+            def printed():
+                with open(self.plasma.log_path, errors="replace") as f:
+                    lines = [line.split(marker + " ", 1)[1] for line in f
+                             if marker + " " in line]
+                return lines if lines and lines[-1].strip() == "end" else None
+            lines = wait_until(printed, 5, what="kwin's list of windows")
+        finally:
+            self.run(scripting + ["org.kde.kwin.Scripting.unloadScript", marker], check=False)
+        return [json.loads(line) for line in lines[:-1]]
 
     def plasmashell(self):
         """The pid of this session's plasmashell (the one on this session's bus)."""
@@ -199,6 +271,86 @@ class PlasmaX11Session(FullSession):
         if pid:
             os.kill(pid, 15)
             wait_until(lambda: self.plasmashell() is None, 10, what="plasmashell to end")
+
+
+class PlasmaWaylandSession(NestedSession, PlasmaX11Session):
+    """startplasma-wayland as a display manager starts it, kwin_wayland drawing into a window
+    of the Xvfb (its X11 backend) instead of onto a graphics card: the Xvfb's pointer and keys
+    are kwin's input, the program and the scenario's windows run on kwin's Xwayland.
+    plasma_session starts kwin through kwin_wayland_wrapper, which makes the Wayland and X11
+    sockets and starts kwin_wayland from PATH; a kwin_wayland first on PATH adds the backend's
+    display and size and runs a plain copy of the binary (the installed one carries a file
+    capability that exec refuses here)."""
+
+    SHELL_ENV = PlasmaX11Session.SHELL_ENV + (b"DISPLAY", b"XAUTHORITY", b"WAYLAND_DISPLAY")
+
+    def _start_plasma(self):
+        self.outer_display = self.display
+        stand_in = os.path.join(self.run_dir, "bin")
+        os.makedirs(stand_in, exist_ok=True)
+        # (kwin's own platform plugin refuses a binary of another name.)
+        os.makedirs(os.path.join(stand_in, "plain"), exist_ok=True)
+        plain = os.path.join(stand_in, "plain", "kwin_wayland")
+        shutil.copyfile(shutil.which("kwin_wayland"), plain)
+        os.chmod(plain, 0o755)
+        with open(os.path.join(stand_in, "kwin_wayland"), "w") as f:
+            f.write("#!/bin/sh\nexec %s --x11-display %s --width %d --height %d \"$@\"\n" % (
+                plain, self.outer_display, self.SCREEN[0], self.SCREEN[1]))
+        os.chmod(os.path.join(stand_in, "kwin_wayland"), 0o755)
+        env = dict(self.env)
+        env["PATH"] = stand_in + ":" + env["PATH"]
+        self.env["XDG_SESSION_TYPE"] = "wayland"
+        self.plasma = self.spawn("startplasma-wayland", ["startplasma-wayland"], env=env)
+
+    def _shell_env_read(self):
+        self.display = self.env["DISPLAY"]
+        wait_until(lambda: "window id #" in self.output(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), 30,
+            what="kwin's X window manager on Xwayland")
+        # kwin activates plasmashell's desktop window when it comes, after the tray: a window
+        # the user focuses before that loses the focus to it. A user logs in, then works.
+        wait_until(lambda: any(w["desktopWindow"] and w["active"] for w in self.kwin_windows()),
+                   30, interval=0.2, what="plasmashell's desktop to be shown")
+        if self.scale != 1:
+            # As the display settings do it after log-in (kscreen resets an output it has no
+            # saved configuration for when the session starts).
+            outputs = re.findall(r"Output: \d+ (\S+)", re.sub(r"\x1b\[[0-9;]*m", "", self.output(
+                ["kscreen-doctor", "-o"])))
+            self.run(["kscreen-doctor"] + ["output.%s.scale.%d" % (name, self.scale)
+                                           for name in outputs])
+            wait_until(lambda: "Xft.dpi:\t%d" % (96 * self.scale) in self.output(
+                ["xrdb", "-query"], check=False), 15, what="Xft.dpi on Xwayland")
+
+
+class NestedDesktop(Desktop):
+    """The desktop of a compositor drawn into a window of the outer X server: the windows are
+    its Xwayland's, the pointer, the keys and the pictures are the outer server's (what the
+    compositor reads and draws). Places are the compositor's, as on Xwayland."""
+
+    # xdotool commands that act on the pointer or the keyboard (key with --window sends its
+    # events to an Xwayland window itself).
+    INPUT = {"mousemove", "mousedown", "mouseup", "click", "keydown", "keyup", "type",
+             "getmouselocation"}
+
+    def _xdotool(self, *args, check=True):
+        if args[0] not in self.INPUT and not (args[0] == "key" and "--window" not in args):
+            return super()._xdotool(*args, check=check)
+        args = list(args)
+        if args[0] == "mousemove":
+            ox, oy = self.session.nested_origin()
+            args[1:3] = [ox + int(args[1]), oy + int(args[2])]
+        return self.session.outer("xdotool", *args, check=check)
+
+    def pointer(self):
+        x, y = super().pointer()
+        ox, oy = self.session.nested_origin()
+        return x - ox, y - oy
+
+    def grab(self):
+        ox, oy = self.session.nested_origin()
+        data = self.session.run(["env", "DISPLAY=" + self.session.outer_display, "import",
+                                 "-window", "root", "-depth", "8", "ppm:-"]).stdout
+        return Image.from_ppm(data).crop(ox, oy, *self.session.SCREEN)
 
 
 class FocusRows:
@@ -243,6 +395,7 @@ class FullDesktopScenario(Scenario):
     """A scenario on a whole desktop of its own; subclasses name the session's class."""
 
     session_class = None
+    desktop_class = Desktop
     folder = "desktops"
 
     def make_session(self):
@@ -253,7 +406,7 @@ class FullDesktopScenario(Scenario):
         return session
 
     def make_desktop(self):
-        return Desktop(self.session, Context.screenshot_dir)
+        return self.desktop_class(self.session, Context.screenshot_dir)
 
     # ---- the user's steps on GNOME ----
     def typing_window(self):
@@ -328,7 +481,7 @@ class GnomeScenario(FullDesktopScenario):
     folder = "gnome"
 
 
-class GnomeWaylandSession(GnomeX11Session):
+class GnomeWaylandSession(NestedSession, GnomeX11Session):
     """gnome-shell --wayland --nested in a window of the Xvfb, with its Xwayland; the program
     and the windows of the scenario run on that Xwayland. (Pointer and keys would come from
     the outer Xvfb; the rows here need none.)"""
@@ -359,8 +512,8 @@ class GnomeWaylandSession(GnomeX11Session):
         wait_until(lambda: "window id #" in self.output(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), 30,
             what="mutter's X window manager on Xwayland")
-        # The overview at start, closed with a key on the outer display (mutter's input).
-        self.run(["env", "DISPLAY=" + self.outer_display, "xdotool", "key", "Escape"])
+        # The key on the outer display (mutter's input).
+        self._close_overview(["env", "DISPLAY=" + self.outer_display, "xdotool", "key", "Escape"])
 
     def _xwayland_display(self):
         match = re.search(r"Using public X11 display :(\d+)", self.shell_log())

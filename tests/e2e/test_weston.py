@@ -4,13 +4,22 @@ weston's X window manager takes a window's place from where the window is when i
 it ignores the place in a configure request and moves a window asked to move into its frame's
 corner instead."""
 
+import collections
 import os
+import re
+import time
 
 import wayland
 from harness import stays_false, wait_until
-from program import WIDGET_TITLE, saved_place
-from scenario import Context
+from program import SETTINGS_TITLE, WIDGET_TITLE, saved_place
+from scenario import Context, DragRow, px
 from desktop import Image
+from test_screens import BOTTOM_EDGE_BUTTON, RIGHT_EDGE_BUTTON
+from test_settings import CLOSE_BUTTON
+
+# The settings window's client area (logical pixels at 1x).
+SETTINGS_SIZE = (px(5670), px(2055))
+Geometry = collections.namedtuple("Geometry", "x y width height")
 
 NEEDED = ("weston", "Xwayland", "weston-screenshooter", "convert", "setpriv")
 FACE = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
@@ -97,16 +106,212 @@ class WestonDesktopRows(WestonScenario):
         self.assertEqual(self.program.output().count(NO_TRAY_LINE), 1)
 
 
-class WestonFocus(WestonScenario):
-    """weston with a seat (in a window of an Xvfb): the widget's start leaves the keyboard
-    focus with the window being typed in."""
+class WestonOnX(WestonScenario):
+    """weston with a seat (in a window of an Xvfb of its own): xdotool on the outer display is
+    its pointer and keyboard. weston leaves the widget to itself there as anywhere (an
+    override-redirect window): Xwayland's place of it is where weston shows it."""
 
     session_class = wayland.WestonOnXSession
     typing_window = WestonDesktopRows.typing_window
     assert_focus_stays = WestonDesktopRows.assert_focus_stays
+
+    def outer(self, *args):
+        return self.session.output(["env", "DISPLAY=" + self.session.outer_display] +
+                                   [str(a) for a in args])
+
+    def pointer(self):
+        return tuple(int(v) for v in self.session.x_query("pointer").split())
+
+    def point_at(self, x, y, over_widget=True):
+        """Puts the pointer at x, y on weston's screen. weston's X11 backend moves its pointer
+        by the outer pointer's steps from the first place it saw, which is therefore the outer
+        display's corner. Over the widget Xwayland's pointer is the screen's (the place is read
+        back and made up by a step); over a window weston manages it is not (weston tells
+        Xwayland nothing of where it put the window)."""
+        if not getattr(self.session, "pointer_primed", False):
+            self.outer("xdotool", "mousemove", 0, 0)
+            time.sleep(0.1)
+            self.session.pointer_primed = True
+        self.outer("xdotool", "mousemove", x, y)
+        for _ in range(4):
+            # A step there and back: Xwayland learns the place with a motion over its window.
+            self.outer("xdotool", "mousemove_relative", "--", 1, 1)
+            self.outer("xdotool", "mousemove_relative", "--", -1, -1)
+            time.sleep(0.05)
+            if not over_widget:
+                return
+            at = self.pointer()
+            if at == (x, y):
+                return
+            self.outer("xdotool", "mousemove_relative", "--", x - at[0], y - at[1])
+        raise AssertionError("the pointer is at %r on Xwayland, not at %d,%d" % (
+            self.pointer(), x, y))
+
+    def click(self, x, y, button=1, modifiers=(), over_widget=True):
+        self.point_at(x, y, over_widget)
+        for key in modifiers:
+            self.outer("xdotool", "keydown", key)
+        try:
+            self.outer("xdotool", "click", button)
+        finally:
+            for key in reversed(modifiers):
+                self.outer("xdotool", "keyup", key)
+
+    def widget_place(self):
+        return self.desktop.x_place(self.program.pid, WIDGET_TITLE,
+                                    (self.face.width, self.face.height))
+
+    def widget_geometry(self):
+        place = self.widget_place()
+        if place is None:
+            raise AssertionError("the widget is not on Xwayland's screen")
+        return Geometry(place[0], place[1], self.face.width, self.face.height)
+
+    def widget_shown(self):
+        return self.widget_place() is not None
+
+    def on_widget(self, x, y):
+        g = self.widget_geometry()
+        return g.x + x, g.y + y
+
+    def wait_place(self, place, what):
+        """Waits until the widget is at place on Xwayland and on weston's screen."""
+        seen = []
+
+        def there():
+            seen.append((self.widget_place(), self.desktop.find(self.desktop.grab()[0],
+                                                                 self.face)))
+            return seen[-1] == (tuple(place), tuple(place))
+        try:
+            wait_until(there, 5, what=what)
+        except TimeoutError:
+            raise AssertionError("%s: the widget is at %r on Xwayland and at %r on the screen, "
+                                 "not at %r" % (what, seen[-1][0], seen[-1][1], place))
+
+
+class WestonFocus(WestonOnX):
+    """The widget's start leaves the keyboard focus with the window being typed in."""
 
     def test_focus_kept_at_start(self):
         self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
         typing = self.typing_window()
         self.assertEqual(self.start_program(), (600, 400))
         self.assert_focus_stays(typing, "the widget's start")
+
+    def test_focus_kept_at_hand_over(self):
+        # No tray to hide the widget in: the hand-over raises it where it is.
+        self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
+        self.assertEqual(self.start_program(), (600, 400))
+        typing = self.typing_window()
+        env = dict(self.session.env)
+        env.update(self.program.env)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        later = self.session.spawn(self.short_name + "-second-start", [self.program.executable],
+                                   env=env)
+        status = later.wait(15)
+        self.session.forget(later)
+        later.stop()
+        self.assertEqual(status, 0, "the second start did not end at once")
+        self.assert_focus_stays(typing, "the hand-over")
+        self.wait_place((600, 400), "after the hand-over")
+
+
+class WestonDrag(DragRow, WestonOnX):
+    """A drag in 3, 12 and 60 steps: the widget moves itself, and weston shows it where it is."""
+
+    def drag_pointer(self, x, y, dx, dy, steps):
+        self.point_at(x, y)
+        self.outer("xdotool", "mousedown", 1)
+        try:
+            time.sleep(0.05)
+            done = (0, 0)
+            for i in range(1, steps + 1):
+                step = (dx * i // steps - done[0], dy * i // steps - done[1])
+                self.outer("xdotool", "mousemove_relative", "--", *step)
+                done = (done[0] + step[0], done[1] + step[1])
+                time.sleep(0.015)
+            time.sleep(0.1)
+        finally:
+            self.outer("xdotool", "mouseup", 1)
+        end = self.pointer()
+        self.assertEqual(end, (x + dx, y + dy), "the pointer went from %d,%d to %r" % (x, y, end))
+
+    def test_drag_lands_on_the_screen(self):
+        self.start_for_drag()
+        x, y = self.on_widget(*self.GRAB)
+        self.drag_pointer(x, y, *self.DRAG, steps=12)
+        self.wait_place((400 + self.DRAG[0], 300 + self.DRAG[1]), "after the drag")
+        self.assertEqual(self.program.terminate(), 0)
+        self.assertEqual(saved_place(self.program.read_settings()),
+                         ((400 + self.DRAG[0]) * 15, (300 + self.DRAG[1]) * 15))
+
+
+class WestonEdges(WestonOnX):
+    """The settings' right and bottom edge buttons move the shown widget there: on Xwayland, on
+    weston's screen and in the settings file, and at the next start."""
+
+    def test_edge_buttons(self):
+        self.write_settings(WindowPositionLeft=6000, WindowPositionTop=4500)
+        self.assertEqual(self.start_program(), (400, 300))
+        self.click(*self.on_widget(12, 10), button=3, modifiers=("alt",))
+        settings = wait_until(lambda: self.settings_window(), 5, what="the settings window")
+        # Qt takes no click in a window the pointer has not entered since it was mapped.
+        self.point_at(settings[0] + 5, settings[1] + 5, over_widget=False)
+        time.sleep(0.3)
+        self.click_in(settings, RIGHT_EDGE_BUTTON)
+        right = (self.session.SCREEN[0] - self.face.width, 300)
+        self.wait_place(right, "after the right edge button")
+        self.click_in(settings, BOTTOM_EDGE_BUTTON)
+        corner = (right[0], self.session.SCREEN[1] - self.face.height)
+        self.wait_place(corner, "after the bottom edge button")
+        self.shot("edges")
+        self.click_in(settings, CLOSE_BUTTON)
+        self.assertTrue(stays_false(lambda: not self.program.running(), 0.5))
+        self.assertEqual(self.program.terminate(), 0)
+        self.assertEqual(saved_place(self.program.read_settings()),
+                         (corner[0] * 15, corner[1] * 15))
+        self.assertEqual(self.start_program(), corner)
+        self.wait_place(corner, "at the next start")
+
+    def click_in(self, window, point):
+        self.click(window[0] + point[0], window[1] + point[1], over_widget=False)
+
+    def window_size(self, window):
+        out = self.session.output(["xwininfo", "-id", window], check=False)
+        values = [re.search(name + r":\s+(\d+)", out) for name in ("Width", "Height")]
+        return tuple(int(v.group(1)) for v in values) if all(values) else None
+
+    def settings_window(self):
+        """The settings window's client area (x, y) on weston's screen, or None. weston places
+        the windows it manages by itself (at random) and tells Xwayland nothing of it: the
+        window's own picture, which Xwayland has, is found on the screen by its lower right
+        part (the widget, which lies above every managed window, may hide its upper left)."""
+        # (The program's windows by their size: xdotool's search by a Japanese title finds
+        # the widget too in the unprivileged user's locale.)
+        found = [window for window in self.session.output(
+            ["xdotool", "search", "--onlyvisible", "--pid", str(self.program.pid)],
+            check=False).split() if self.window_size(window) == SETTINGS_SIZE]
+        if not found:
+            return None
+        ppm = self.session.run(["import", "-window", found[0], "-depth", "8", "ppm:-"],
+                               check=False).stdout
+        if not ppm:
+            return None
+        own = Image.from_ppm(ppm)
+        part = (own.width - 100, own.height - 8, 100, 1)
+        row = own.crop(*part).rgb
+        screen = self.desktop.grab()[0]
+        start = 0
+        while True:
+            at = screen.rgb.find(row, start)
+            if at < 0:
+                return None
+            start = at + 1
+            if at % 3:
+                continue
+            x, y = (at // 3) % screen.width - part[0], (at // 3) // screen.width - part[1]
+            if x >= 0 and y >= 0 and all(
+                    screen.pixel(x + cx, y + cy) == own.pixel(cx, cy)
+                    for cx, cy in ((own.width - 2, own.height - 2),
+                                   (own.width - 50, own.height - 30))):
+                return x, y

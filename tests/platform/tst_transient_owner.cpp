@@ -15,6 +15,7 @@ class tst_transient_owner : public QObject
 private slots:
     void dialogFollowsTheOwner();
     void otherWindowsAreLeftAlone();
+    void noWindowManagerNoOwner();
 };
 
 void tst_transient_owner::dialogFollowsTheOwner()
@@ -58,6 +59,21 @@ void tst_transient_owner::otherWindowsAreLeftAlone()
     owner.hide();
     owner.show();
     QCOMPARE(owner.windowHandle()->transientParent(), nullptr);
+    qApp->removeEventFilter(&filter);
+}
+
+void tst_transient_owner::noWindowManagerNoOwner()
+{
+    // A shown owner that bypasses the window manager (the widget under weston) is no owner a
+    // manager could use: the dialog is a plain window.
+    QWidget owner(nullptr, Qt::Window | Qt::BypassWindowManagerHint);
+    TransientOwner filter(&owner);
+    qApp->installEventFilter(&filter);
+    QWidget dialog(nullptr, Qt::Dialog);
+    owner.show();
+    dialog.show();
+    QCOMPARE(dialog.windowHandle()->transientParent(), nullptr);
+    QCOMPARE(dialog.windowHandle()->type(), Qt::Window);
     qApp->removeEventFilter(&filter);
 }
 
