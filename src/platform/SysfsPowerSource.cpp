@@ -174,7 +174,7 @@ void SysfsPowerSource::take(const SysfsValues &values)
 void SysfsPowerSource::schedule()
 {
     // On battery the run-time counter's second brings refresh(): this wake-up is only armed
-    // for when it does not come, and is moved on at every check.
+    // for when it does not come.
     const qint16 status = m_readings.batteryStatus;
     const bool charging = status < 128 && (status & 8);
     int interval = 0;
@@ -186,10 +186,15 @@ void SysfsPowerSource::schedule()
         interval = kChargingCheckMs;
     else if (!listensForUevents())
         interval = kDeafCheckMs;
-    if (interval > 0)
-        m_timer.start(interval);
-    else
+    if (interval <= 0) {
         m_timer.stop();
+        return;
+    }
+    if (interval == kBatteryCheckMs && m_timer.isActive() && m_timer.interval() == interval &&
+        m_timerDue.remainingTime() >= kBatteryMoveOnBelowMs)
+        return;
+    m_timer.start(interval);
+    m_timerDue.setRemainingTime(interval);
 }
 
 void SysfsPowerSource::list()

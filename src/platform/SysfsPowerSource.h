@@ -3,6 +3,7 @@
 #include "platform/PowerMapping.h"
 #include "platform/PowerSource.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -26,9 +27,12 @@ class SysfsPowerSource : public PowerSource
 public:
     // On external power while a battery charges.
     static constexpr int kChargingCheckMs = 5000;
-    // On battery, should no refresh() come (the run-time counter is not running): a little
-    // more than its second, so that while it runs this never fires.
-    static constexpr int kBatteryCheckMs = 1500;
+    // On battery, should no refresh() come (the run-time counter is not running). While the
+    // counter's seconds come, the wake-up is moved on only once less than
+    // kBatteryMoveOnBelowMs of it is left, not at every second: moving a timer costs about a
+    // quarter of what the second's reading does.
+    static constexpr int kBatteryCheckMs = 5000;
+    static constexpr int kBatteryMoveOnBelowMs = 2500;
     // On external power when no uevents can be heard: unplugging is found by looking.
     static constexpr int kDeafCheckMs = 5000;
     static constexpr int kListIntervalMs = 30000;
@@ -116,6 +120,7 @@ private:
 
     QString m_root;
     QTimer m_timer;
+    QDeadlineTimer m_timerDue; // when m_timer fires, kept here as it is cheaper to read
     PowerReadings m_readings;
     QList<Listed> m_listed;
     SysfsValues m_values; // as last read, in the order of m_listed

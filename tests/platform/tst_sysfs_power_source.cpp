@@ -423,7 +423,7 @@ void tst_sysfs_power_source::batteryCheckStandsInForTheCounter()
     clock.start();
     while (!clock.hasExpired(SysfsPowerSource::kBatteryCheckMs * 2)) {
         layOut(root.path(), battery("1", "Discharging", QByteArray::number(--capacity)));
-        QTest::qWait(SysfsPowerSource::kBatteryCheckMs / 3);
+        QTest::qWait(1000);
         QCOMPARE(source.readings(), reading(0, 0, qint16(capacity + 1)));
         source.refresh();
         QCOMPARE(source.readings(), reading(0, 0, qint16(capacity)));
