@@ -21,6 +21,7 @@ set(TOVARIN_RULES_FILES
   platform/ProgramLayout.cpp platform/ProgramLayout.h
   platform/ScreenPlace.cpp platform/ScreenPlace.h
   platform/TextLines.cpp platform/TextLines.h
+  platform/SupplyAttribute.cpp platform/SupplyAttribute.h
   platform/SysfsPowerSource.cpp platform/SysfsPowerSource.h
   platform/TimerClock.cpp platform/TimerClock.h
   platform/UnloadSignals.cpp platform/UnloadSignals.h

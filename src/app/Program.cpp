@@ -48,10 +48,8 @@ Program::Program(PowerSource &power, const ProgramLayout &layout, QObject *paren
     // while the tracker lets pending events run finds the new readings marked.
     connect(&SysInfo, &PowerSource::PowerStatusChanged, &w.batteryCheck_TMR,
             &IntervalTimer::markChanged);
-    connect(&w.batteryCheck_TMR, &IntervalTimer::intervalChanged, this, [this](int intervalMs) {
-        SysInfo.setSamplingInterval(intervalMs);
-        m_widget.batteryCheck_TMR.markChanged();
-    });
+    connect(&w.batteryCheck_TMR, &IntervalTimer::intervalChanged, this,
+            [this] { m_widget.batteryCheck_TMR.markChanged(); });
     m_power = new PowerTracker(
         SysInfo, [this](const QString &key) { return messageTable.text(key); },
         [this] { return thresholds(); }, this);

@@ -13,9 +13,6 @@ public:
     using QObject::QObject;
 
     virtual PowerReadings readings() const = 0;
-    // The widget's sampling time in ms, 0 when its ticks are stopped: a source that has to
-    // poll the hardware reads it at this pace. Sources told of every change ignore it.
-    virtual void setSamplingInterval(int intervalMs) { Q_UNUSED(intervalMs); }
     // The program is awake anyway (the run-time counter's second): a source that has to look
     // at the hardware for changes nobody announces looks now. Others ignore it.
     virtual void refresh() {}

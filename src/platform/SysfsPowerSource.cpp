@@ -1,5 +1,7 @@
 #include "platform/SysfsPowerSource.h"
 
+#include "platform/SupplyAttribute.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
@@ -18,27 +20,11 @@ namespace {
 // The kernel's own uevent broadcasts (udev re-sends them on group 2, which is not used here).
 constexpr unsigned kKernelUeventGroup = 1;
 
-enum class Read { Value, Missing, Gone };
+using Read = SupplyAttribute::Read;
 
-// One attribute file: a line of text; 64 bytes is more than any of the ones read here. Plain
-// system calls: this runs at the sampling pace. A missing file is Gone when its supply's
-// folder is gone too.
 Read readAttribute(const QByteArray &supply, const char *name, QByteArray &value)
 {
-    const QByteArray path = supply + '/' + name;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ::access(supply.constData(), F_OK) == 0 ? Read::Missing : Read::Gone;
-    char buffer[64];
-    ssize_t got;
-    do {
-        got = ::read(fd, buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
-    ::close(fd);
-    if (got < 0)
-        return Read::Missing;
-    value = QByteArray(buffer, int(got)).trimmed();
-    return Read::Value;
+    return SupplyAttribute::readOnce(supply, name, value);
 }
 
 QByteArray attribute(const QByteArray &supply, const char *name)
@@ -59,6 +45,15 @@ bool readNumber(const QByteArray &supply, const char *name, std::optional<qint64
 {
     QByteArray text;
     const Read read = readAttribute(supply, name, text);
+    number = read == Read::Value ? toNumber(text) : std::nullopt;
+    return read != Read::Gone;
+}
+
+// The same from a file kept open.
+bool readNumber(SupplyAttribute &file, std::optional<qint64> &number)
+{
+    QByteArray text;
+    const Read read = file.read(text);
     number = read == Read::Value ? toNumber(text) : std::nullopt;
     return read != Read::Gone;
 }
@@ -112,12 +107,16 @@ void SysfsPowerSource::refresh()
         check();
         return;
     }
-    SysfsValues values = m_values;
-    if (!readLevels(m_listed, values)) {
+    // Into the values of the last full read; one that fails is read again whole.
+    bool changed = false;
+    if (!readLevels(m_values, changed)) {
         check(); // a supply went: listed again
         return;
     }
-    take(values);
+    if (changed)
+        take(m_values);
+    else
+        schedule();
 }
 
 void SysfsPowerSource::start()
@@ -143,8 +142,10 @@ void SysfsPowerSource::stop()
     m_running = false;
     m_timer.stop();
     closeUevents();
-    // A supply may come or go while stopped.
+    // A supply may come or go while stopped. The level files held open are let go.
     m_listDue = true;
+    for (Listed &supply : m_listed)
+        supply.levels = LevelFiles();
 }
 
 void SysfsPowerSource::check()
@@ -173,7 +174,7 @@ void SysfsPowerSource::take(const SysfsValues &values)
 void SysfsPowerSource::schedule()
 {
     // On battery the run-time counter's second brings refresh(): this wake-up is only armed
-    // for when it does not come, and is moved on at every check.
+    // for when it does not come.
     const qint16 status = m_readings.batteryStatus;
     const bool charging = status < 128 && (status & 8);
     int interval = 0;
@@ -185,10 +186,15 @@ void SysfsPowerSource::schedule()
         interval = kChargingCheckMs;
     else if (!listensForUevents())
         interval = kDeafCheckMs;
-    if (interval > 0)
-        m_timer.start(interval);
-    else
+    if (interval <= 0) {
         m_timer.stop();
+        return;
+    }
+    if (interval == kBatteryCheckMs && m_timer.isActive() && m_timer.interval() == interval &&
+        m_timerDue.remainingTime() >= kBatteryMoveOnBelowMs)
+        return;
+    m_timer.start(interval);
+    m_timerDue.setRemainingTime(interval);
 }
 
 void SysfsPowerSource::list()
@@ -269,30 +275,69 @@ bool SysfsPowerSource::readListed(const QList<Listed> &listed, SysfsValues &valu
     return there;
 }
 
-bool SysfsPowerSource::readLevels(const QList<Listed> &listed, SysfsValues &values)
+bool SysfsPowerSource::readLevels(SysfsValues &values, bool &changed)
 {
-    if (values.supplies.size() != listed.size())
+    const auto readLevel = [&changed](SupplyAttribute &file, std::optional<qint64> &number) {
+        std::optional<qint64> now;
+        const bool there = readNumber(file, now);
+        changed = changed || now != number;
+        number = now;
+        return there;
+    };
+    if (values.supplies.size() != m_listed.size())
         return false;
     int batteries = 0;
-    for (const Listed &supply : listed)
+    for (const Listed &supply : std::as_const(m_listed))
         batteries += supply.battery ? 1 : 0;
     // One battery reads its capacity where it has one (as UPower does); several are summed
-    // by energy or charge.
+    // by energy or charge. The files are kept open from one second to the next.
     bool there = true;
-    for (int i = 0; i < listed.size(); ++i) {
-        const Listed &supply = listed.at(i);
+    for (int i = 0; i < m_listed.size(); ++i) {
+        Listed &supply = m_listed[i];
         if (!supply.battery)
             continue;
         SysfsSupply &read = values.supplies[i];
         const bool byCapacity = supply.capacity && batteries == 1;
         if (supply.capacity)
-            there = readNumber(supply.folder, "capacity", read.capacity) && there;
+            there =
+                readLevel(supply.levels.file(supply.folder, "capacity"), read.capacity) && there;
         if (supply.energy && !byCapacity)
-            there = readNumber(supply.folder, "energy_now", read.energyNow) && there;
+            there =
+                readLevel(supply.levels.file(supply.folder, "energy_now"), read.energyNow) && there;
         if (supply.charge && !byCapacity)
-            there = readNumber(supply.folder, "charge_now", read.chargeNow) && there;
+            there =
+                readLevel(supply.levels.file(supply.folder, "charge_now"), read.chargeNow) && there;
     }
     return there;
+}
+
+int SysfsPowerSource::levelFileOpens() const
+{
+    int opens = 0;
+    for (const Listed &supply : m_listed)
+        opens += supply.levels.opens();
+    return opens;
+}
+
+SysfsPowerSource::LevelFiles::LevelFiles() = default;
+SysfsPowerSource::LevelFiles::~LevelFiles() = default;
+
+SupplyAttribute &SysfsPowerSource::LevelFiles::file(const QByteArray &folder, const char *name)
+{
+    for (const auto &held : m_files) {
+        if (std::strcmp(held.first, name) == 0)
+            return *held.second;
+    }
+    m_files.emplace_back(name, std::make_shared<SupplyAttribute>(folder, name));
+    return *m_files.back().second;
+}
+
+int SysfsPowerSource::LevelFiles::opens() const
+{
+    int opens = 0;
+    for (const auto &held : m_files)
+        opens += held.second->opens();
+    return opens;
 }
 
 SysfsValues SysfsPowerSource::readValues(const QString &root)

@@ -3,10 +3,16 @@
 #include "platform/PowerMapping.h"
 #include "platform/PowerSource.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 class QSocketNotifier;
+class SupplyAttribute;
 
 // Power readings from the kernel's power-supply folder, every supply combined as UPower
 // combines them. The kernel's power_supply uevents bring plugging, unplugging and status
@@ -21,9 +27,12 @@ class SysfsPowerSource : public PowerSource
 public:
     // On external power while a battery charges.
     static constexpr int kChargingCheckMs = 5000;
-    // On battery, should no refresh() come (the run-time counter is not running): a little
-    // more than its second, so that while it runs this never fires.
-    static constexpr int kBatteryCheckMs = 1500;
+    // On battery, should no refresh() come (the run-time counter is not running). While the
+    // counter's seconds come, the wake-up is moved on only once less than
+    // kBatteryMoveOnBelowMs of it is left, not at every second: moving a timer costs about a
+    // quarter of what the second's reading does.
+    static constexpr int kBatteryCheckMs = 5000;
+    static constexpr int kBatteryMoveOnBelowMs = 2500;
     // On external power when no uevents can be heard: unplugging is found by looking.
     static constexpr int kDeafCheckMs = 5000;
     static constexpr int kListIntervalMs = 30000;
@@ -52,6 +61,8 @@ public:
     void setListInterval(int intervalMs) { m_listIntervalMs = intervalMs; }
     // How many times the folder has been listed.
     int listings() const { return m_listings; }
+    // How many times the charge-level files of the supplies listed now have been opened.
+    int levelFileOpens() const;
 
     // Listens for uevents on fd (a datagram socket carrying uevent messages); takes
     // ownership. start() opens the kernel's own netlink socket; tests hand one end of a
@@ -68,6 +79,20 @@ public:
     static SysfsValues readValues(const QString &root);
 
 private:
+    // The charge-level files of one supply that refresh() reads, each opened on first use and
+    // kept open until the folder is listed again.
+    class LevelFiles
+    {
+    public:
+        LevelFiles();
+        ~LevelFiles();
+        SupplyAttribute &file(const QByteArray &folder, const char *name);
+        int opens() const;
+
+    private:
+        std::vector<std::pair<const char *, std::shared_ptr<SupplyAttribute>>> m_files;
+    };
+
     // A supply as listed: its folder, and which of the files read at each check it has.
     struct Listed {
         QByteArray folder;
@@ -78,13 +103,14 @@ private:
         bool energy = false;
         bool charge = false;
         const char *voltage = nullptr; // the voltage file a charge is converted with
+        LevelFiles levels;
     };
     static QList<Listed> listSupplies(const QString &root);
     // The listed supplies' values; false when one of them has disappeared.
     static bool readListed(const QList<Listed> &listed, SysfsValues &values);
     // Only the files of each battery's charge level that the readings depend on, into the
-    // values of the last full read.
-    static bool readLevels(const QList<Listed> &listed, SysfsValues &values);
+    // values of the last full read; changed tells whether any of them differs.
+    bool readLevels(SysfsValues &values, bool &changed);
     void take(const SysfsValues &values);
 
     void list();
@@ -94,6 +120,7 @@ private:
 
     QString m_root;
     QTimer m_timer;
+    QDeadlineTimer m_timerDue; // when m_timer fires, kept here as it is cheaper to read
     PowerReadings m_readings;
     QList<Listed> m_listed;
     SysfsValues m_values; // as last read, in the order of m_listed

@@ -152,7 +152,6 @@ private slots:
     void skippingTimerGivesThePeriodicTimeline();
     void onMainsNothingWakesTheWidget();
     void onBatteryOnlyTheCounterWakesIt();
-    void samplingTimeReachesThePowerSource();
     void tickDueDuringTheMoveToBatteryIsTheOnlyOne();
     void skinChangeRedrawsTheBar();
 };
@@ -208,17 +207,6 @@ void tst_sampling_timeline::onBatteryOnlyTheCounterWakesIt()
     clock.advanceBy(60000);
     QCOMPARE(clock.rings(), rings + 60);
     QCOMPARE(w.form.batteryTime_LBL->text(), QStringLiteral("00:01:01"));
-}
-
-void tst_sampling_timeline::samplingTimeReachesThePowerSource()
-{
-    // A source that polls the hardware reads it at the sampling pace.
-    WidgetFixture w;
-    w.dir.write(QStringLiteral("tovarin.ini"), QByteArray("SamplingTime=2000\r\n"));
-    w.program.Form_Load();
-    QCOMPARE(w.power.samplingInterval, 2000);
-    w.form.batteryCheck_TMR.setInterval(0);
-    QCOMPARE(w.power.samplingInterval, 0);
 }
 
 void tst_sampling_timeline::tickDueDuringTheMoveToBatteryIsTheOnlyOne()

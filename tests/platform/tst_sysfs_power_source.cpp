@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -111,6 +113,8 @@ private slots:
     void checksOnlyWhereNothingAnnounces();
     void batteryCheckStandsInForTheCounter();
     void counterSecondReadsTheLevels();
+    void counterSecondKeepsTheLevelFilesOpen_data();
+    void counterSecondKeepsTheLevelFilesOpen();
     void classifiesUevents_data();
     void classifiesUevents();
     void ueventBringsAChangeAtOnce();
@@ -419,7 +423,7 @@ void tst_sysfs_power_source::batteryCheckStandsInForTheCounter()
     clock.start();
     while (!clock.hasExpired(SysfsPowerSource::kBatteryCheckMs * 2)) {
         layOut(root.path(), battery("1", "Discharging", QByteArray::number(--capacity)));
-        QTest::qWait(SysfsPowerSource::kBatteryCheckMs / 3);
+        QTest::qWait(1000);
         QCOMPARE(source.readings(), reading(0, 0, qint16(capacity + 1)));
         source.refresh();
         QCOMPARE(source.readings(), reading(0, 0, qint16(capacity)));
@@ -453,6 +457,72 @@ void tst_sysfs_power_source::counterSecondReadsTheLevels()
     layOut(root.path(), mains("0") + battery("1", "Discharging", "47"));
     source.refresh();
     QCOMPARE(source.readings(), reading(0, 0, 47));
+}
+
+void tst_sysfs_power_source::counterSecondKeepsTheLevelFilesOpen_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QString>("levelFile");
+    QTest::addColumn<int>("filesOpened");
+    QTest::addColumn<QByteArray>("replaced");
+    QTest::addColumn<int>("percent");
+
+    // One battery: its capacity alone.
+    QTest::newRow("one battery") << mains("0") + battery("1", "Discharging", "50")
+                                 << QStringLiteral("BAT0/capacity") << 1 << QByteArray("10") << 10;
+    // Two batteries are summed by energy: each one's capacity and energy.
+    const Files energy = {{"BAT0/energy_now", "25000000"},
+                          {"BAT0/energy_full", "50000000"},
+                          {"BAT1/energy_now", "25000000"},
+                          {"BAT1/energy_full", "50000000"}};
+    QTest::newRow("two batteries")
+        << mains("0") + battery("1", "Discharging", "50") +
+               battery("1", "Discharging", "50", QStringLiteral("BAT1")) + energy
+        << QStringLiteral("BAT1/energy_now") << 4 << QByteArray("5000000") << 30;
+}
+
+void tst_sysfs_power_source::counterSecondKeepsTheLevelFilesOpen()
+{
+    // Opening a file costs far more than reading one already open: the seconds on battery
+    // read the same open files again.
+    QFETCH(Files, files);
+    QFETCH(QString, levelFile);
+    QFETCH(int, filesOpened);
+    QFETCH(QByteArray, replaced);
+    QFETCH(int, percent);
+    QTemporaryDir root;
+    layOut(root.path(), files);
+    UeventFixture fixture(root.path());
+    SysfsPowerSource &source = fixture.source;
+    source.refresh();
+    const int listings = source.listings();
+    QCOMPARE(source.levelFileOpens(), filesOpened);
+
+    // Rewritten in place, as the kernel's files are.
+    PowerReadings before = source.readings();
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray value = levelFile.endsWith(QStringLiteral("capacity"))
+                                     ? QByteArray::number(40 - i)
+                                     : QByteArray::number(20000000 - i * 1000000);
+        layOut(root.path(), Files{{levelFile, value}});
+        source.refresh();
+        QVERIFY(source.readings() != before);
+        before = source.readings();
+    }
+    QCOMPARE(source.levelFileOpens(), filesOpened);
+
+    // Replaced at its path by another file, as a test bed does: opened again, and followed.
+    const QString path = root.filePath(levelFile);
+    QFile replacement(path + QStringLiteral(".new"));
+    QVERIFY(replacement.open(QIODevice::WriteOnly));
+    replacement.write(replaced + '\n');
+    replacement.close();
+    QVERIFY(std::rename(QFile::encodeName(replacement.fileName()).constData(),
+                        QFile::encodeName(path).constData()) == 0);
+    source.refresh();
+    QCOMPARE(source.readings().percent, qint16(percent));
+    QCOMPARE(source.levelFileOpens(), filesOpened + 1);
+    QCOMPARE(source.listings(), listings);
 }
 
 void tst_sysfs_power_source::classifiesUevents_data()

@@ -12,9 +12,6 @@ public:
     explicit FakePowerSource(PowerReadings initial = {1, 1, 100, 1}) : m_readings(initial) {}
 
     PowerReadings readings() const override { return m_readings; }
-    void setSamplingInterval(int intervalMs) override { samplingInterval = intervalMs; }
-    // The last sampling time the widget gave; -1 before the first.
-    int samplingInterval = -1;
     void refresh() override
     {
         ++refreshes;
