@@ -93,6 +93,13 @@ bool TrayWatcher::statusNotifierHost() const
 
 bool TrayWatcher::plasmaWatcher() const
 {
+    // kded also runs under other desktops once a KDE program has started it, and there its
+    // watcher serves the panel's host, which need not own a host name: only in a Plasma
+    // session does its word mean plasmashell.
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (!desktops.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+        return false;
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
     if (!bus)
         return false;

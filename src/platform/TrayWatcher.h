@@ -44,7 +44,7 @@ private slots:
     void plasmaShellStarted();
 
 private:
-    // The watcher is kded's, Plasma's service daemon.
+    // The watcher is kded's, Plasma's service daemon, in a Plasma session.
     bool plasmaWatcher() const;
 
     QDBusServiceWatcher m_watcher;
