@@ -17,6 +17,9 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kHostPrefix = QStringLiteral("org.kde.StatusNotifierHost-");
 const QString kPlasmaShell = QStringLiteral("org.kde.plasmashell");
+const QStringList kPlasmaDaemons = {QStringLiteral("org.kde.kded5"),
+                                    QStringLiteral("org.kde.kded6")};
+const QString kXEmbedProxy = QStringLiteral("xembedsniproxy");
 // A watcher that does not answer must not hold up the widget for D-Bus's 25 s.
 constexpr int kAnswerMs = 1000;
 
@@ -79,7 +82,7 @@ bool TrayWatcher::statusNotifierHost() const
     const bool registered = reply.type() == QDBusMessage::ReplyMessage &&
                             !reply.arguments().isEmpty() &&
                             reply.arguments().first().value<QDBusVariant>().variant().toBool();
-    if (!registered || !m_plasmaShellSeen)
+    if (!registered || (!m_plasmaShellSeen && !plasmaWatcher()))
         return registered;
     QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
     const QStringList names = bus->registeredServiceNames().value();
@@ -88,9 +91,31 @@ bool TrayWatcher::statusNotifierHost() const
                        [](const QString &name) { return name.startsWith(kHostPrefix); });
 }
 
+bool TrayWatcher::plasmaWatcher() const
+{
+    // kded also runs under other desktops once a KDE program has started it, and there its
+    // watcher serves the panel's host, which need not own a host name: only in a Plasma
+    // session does its word mean plasmashell.
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (!desktops.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+        return false;
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    if (!bus)
+        return false;
+    const QString watcher = bus->serviceOwner(kWatcherService).value();
+    return !watcher.isEmpty() &&
+           std::any_of(kPlasmaDaemons.begin(), kPlasmaDaemons.end(), [&](const QString &name) {
+               return bus->serviceOwner(name).value() == watcher;
+           });
+}
+
 bool TrayWatcher::xembedTray() const
 {
-    return WindowSystem::instance().hasXEmbedTray();
+    WindowSystem &windows = WindowSystem::instance();
+    if (!windows.hasXEmbedTray())
+        return false;
+    return windows.xembedTrayProgram() != kXEmbedProxy || statusNotifierHost();
 }
 
 void TrayWatcher::noticed()

@@ -18,14 +18,16 @@ public:
     // exists, and this watcher tells when. Elsewhere the icon is made at once and Qt looks
     // after it.
     static bool neededHere();
-    // A StatusNotifierItem watcher with a host registered. Plasma's watcher (kded) keeps
-    // saying so after plasmashell, its host, ended (plasmashell registers a host name it
-    // never owns): once plasmashell was seen, its bus name going counts as its host going,
-    // unless another host holds its host name.
+    // A StatusNotifierItem watcher with a host registered. Plasma's watcher (in kded) keeps
+    // saying so after plasmashell, its host, ended, and says so before plasmashell started
+    // (plasmashell registers a host name it never owns): with that watcher, or once
+    // plasmashell was seen, a host counts only while plasmashell is on the bus or a process
+    // owns a host name.
     bool statusNotifierHost() const;
     // A StatusNotifierItem watcher on the bus.
     bool statusNotifierWatcher() const;
-    // An XEmbed tray owning its selection.
+    // An XEmbed tray owning its selection. Plasma's XEmbed proxy (xembedsniproxy) only hands
+    // icons on to a StatusNotifierItem host: it counts while there is one.
     bool xembedTray() const;
 
 signals:
@@ -42,6 +44,9 @@ private slots:
     void plasmaShellStarted();
 
 private:
+    // The watcher is kded's, Plasma's service daemon, in a Plasma session.
+    bool plasmaWatcher() const;
+
     QDBusServiceWatcher m_watcher;
     QDBusServiceWatcher m_plasmaShell;
     bool m_plasmaShellSeen = false;

@@ -48,6 +48,9 @@ public:
     // Whether an XEmbed notification area owns its selection on the screen now. From then
     // on its end is told by xembedTrayGone().
     virtual bool hasXEmbedTray() = 0;
+    // The name of the process (as /proc has it) that owns the XEmbed notification area's
+    // selection; empty when there is none or the window system does not tell.
+    virtual QString xembedTrayProgram() { return QString(); }
     // Hand every queued request to the window system before the process ends abruptly.
     virtual void flush() = 0;
     // Call once for a window that is shown without being asked for, before its native window

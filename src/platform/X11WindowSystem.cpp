@@ -3,6 +3,7 @@
 #include "platform/SwayPlacement.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <xcb/res.h>
 
 namespace {
 
@@ -306,6 +309,42 @@ bool X11WindowSystem::hasXEmbedTray()
     if (owner != XCB_WINDOW_NONE)
         watchTrayOwner(owner);
     return owner != XCB_WINDOW_NONE;
+}
+
+QString X11WindowSystem::xembedTrayProgram()
+{
+    if (m_traySelection == XCB_ATOM_NONE)
+        return QString();
+    xcb_get_selection_owner_reply_t *owned = xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_traySelection), nullptr);
+    const xcb_window_t owner = owned ? owned->owner : xcb_window_t(XCB_WINDOW_NONE);
+    free(owned);
+    const xcb_query_extension_reply_t *res = xcb_get_extension_data(m_connection, &xcb_res_id);
+    if (owner == XCB_WINDOW_NONE || !res || !res->present)
+        return QString();
+    // The X server knows which local process each client is (X-Resource); the owner window
+    // itself carries nothing that names its program.
+    xcb_res_client_id_spec_t spec{owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_generic_error_t *error = nullptr;
+    xcb_res_query_client_ids_reply_t *reply = xcb_res_query_client_ids_reply(
+        m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), &error);
+    free(error);
+    if (!reply)
+        return QString();
+    uint32_t pid = 0;
+    for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply);
+         it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(it.data) >= 1)
+            pid = *xcb_res_client_id_value_value(it.data);
+    }
+    free(reply);
+    if (!pid)
+        return QString();
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(comm.readAll()).trimmed();
 }
 
 void X11WindowSystem::watchTrayOwner(xcb_window_t owner)

@@ -28,6 +28,7 @@ public:
     bool managerMovesWindows() override { return m_xwayland; }
     bool startMove(QWidget *window, const QPoint &press) override;
     bool hasXEmbedTray() override;
+    QString xembedTrayProgram() override;
     void flush() override;
     void prepareWindow(QWidget *window) override;
     void placeBeforeShow(QWidget *window) override;

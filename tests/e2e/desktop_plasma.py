@@ -1,13 +1,14 @@
 """KDE Plasma 5.27 on X11 and on Wayland (the program on kwin's Xwayland), started as a display
 manager starts it: the focus at start and at a later start's hand-over, the icon's activations
 (plasmashell's left click is the item's Activate, its middle click SecondaryActivate: called
-here as plasmashell calls them), plasmashell going while the widget is hidden, a drag in 3, 12
-and 60 steps, and a stored place kept to the pixel at 200 % (on Wayland with the drag too)."""
+here as plasmashell calls them), plasmashell going while the widget is hidden, no plasmashell
+at start and one started later, a drag in 3, 12 and 60 steps, and a stored place kept to the
+pixel at 200 % (on Wayland with the drag too)."""
 
-from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, PlaceAt2xRow,
-                           PlasmaWaylandSession, PlasmaX11Session)
+from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, NestedSession,
+                           PlaceAt2xRow, PlasmaWaylandSession, PlasmaX11Session)
 from harness import wait_until
-from scenario import DragRow
+from scenario import DragRow, NoTrayRow
 from sni import StatusNotifierView
 
 
@@ -24,8 +25,25 @@ class PlasmaScenario(FullDesktopScenario):
     folder = "plasma"
 
 
-class PlasmaTrayRows:
-    """Plasma's tray: the icon's activations and menu, plasmashell gone while hidden."""
+class PlasmaTrayRows(NoTrayRow):
+    """Plasma's tray: the icon's activations and menu, plasmashell gone while hidden, and
+    plasmashell not running at the program's start (kded's watcher still says a host is
+    registered, and on X11 the XEmbed proxy still holds the tray's selection) then started."""
+
+    def test_no_tray_at_start(self):
+        self.session.stop_plasmashell()
+        if not isinstance(self.session, NestedSession):
+            self.assertTrue(self.session._xlib.selection_owner(
+                self.session.display, "_NET_SYSTEM_TRAY_S0"), "the XEmbed proxy's selection")
+        self.check_no_tray_at_start()
+        view = StatusNotifierView(self.session)
+        self.addCleanup(view.close)
+        self.assertIsNone(view.item_of(self.program.pid), "an icon with no host to show it")
+        self.session.start_plasmashell()
+        item = view.wait_item(self.program.pid, timeout=30)
+        self.hide_widget()
+        item.activate()  # (plasmashell's left click)
+        wait_until(self.widget_shown, 5, what="the icon to bring the widget back")
 
     def test_tray_activations(self):
         self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)

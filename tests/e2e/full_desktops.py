@@ -20,11 +20,9 @@ import wayland
 from desktop import Desktop, Image
 from harness import HarnessError, stays_false, wait_until
 from program import saved_place
-from scenario import Context, Scenario
+from scenario import NO_TRAY_LINE, Context, Scenario  # noqa: F401 (desktop_gnome's)
 
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
-NO_TRAY_LINE = ("Tovarin: no tray to put the icon in; the widget stays on the screen (Shift + "
-                "left click on it ends the program, Alt + right click opens the settings)")
 
 
 class FullSession(harness.Session):
@@ -204,6 +202,9 @@ class PlasmaX11Session(FullSession):
         shell = wait_until(self.plasmashell, 10, what="plasmashell")
         with open("/proc/%d/environ" % shell, "rb") as f:
             values = dict(item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item)
+        # As it is, to start plasmashell again later.
+        self.shell_environ = {key.decode(errors="replace"): value.decode(errors="replace")
+                              for key, value in values.items()}
         for key in self.SHELL_ENV:
             if key in values:
                 self.env[key.decode()] = values[key].decode()
@@ -271,6 +272,11 @@ class PlasmaX11Session(FullSession):
         if pid:
             os.kill(pid, 15)
             wait_until(lambda: self.plasmashell() is None, 10, what="plasmashell to end")
+
+    def start_plasmashell(self, name="plasmashell-again"):
+        """plasmashell started again, as a user does from a terminal after it ended."""
+        self.spawn(name, ["plasmashell"], env=dict(self.shell_environ))
+        wait_until(self.plasmashell, 15, what="plasmashell to start")
 
 
 class PlasmaWaylandSession(NestedSession, PlasmaX11Session):

@@ -12,6 +12,10 @@ from upower import UPowerMock
 from upowerd import UPowerDaemon
 
 
+NO_TRAY_LINE = ("Tovarin: no tray to put the icon in; the widget stays on the screen (Shift + "
+                "left click on it ends the program, Alt + right click opens the settings)")
+
+
 class Context:
     """Set once by the runner."""
     session = None
@@ -188,6 +192,23 @@ class Scenario(unittest.TestCase):
     def assert_face(self, face_bmp, image=None):
         mismatch = self.face_mismatch(face_bmp, image)
         self.assertIsNone(mismatch, mismatch)
+
+
+class NoTrayRow:
+    """The program started where no tray is: one line on stderr and in the log says how to end
+    it and where the settings are, and a plain click keeps the widget on the screen. A desktop
+    stops its tray before calling check_no_tray_at_start."""
+
+    def check_no_tray_at_start(self):
+        self.write_settings()
+        self.start_program()
+        wait_until(lambda: NO_TRAY_LINE in self.program.output(), 5, what="the no-tray line")
+        self.assertEqual(self.program.output().count(NO_TRAY_LINE), 1, self.program.output())
+        self.assertIn(NO_TRAY_LINE, self.read_log())
+        self.desktop.key("Escape")
+        # A plain click keeps the widget: nothing could bring it back.
+        self.click_widget()
+        self.assertTrue(stays_false(lambda: not self.widget_shown(), 1.0))
 
 
 class DragRow:

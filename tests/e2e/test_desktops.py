@@ -16,16 +16,14 @@ import shutil
 
 from harness import stays_false, wait_until
 from program import LOG_TITLE, SETTINGS_TITLE
-from scenario import DragRow, Scenario
+from scenario import DragRow, NoTrayRow, Scenario
 from test_settings import CLOSE_BUTTON
 from test_trays import WithoutXEmbedTray
 
-NO_TRAY_LINE = ("Tovarin: no tray to put the icon in; the widget stays on the screen (Shift + "
-                "left click on it ends the program, Alt + right click opens the settings)")
 TYPING_TITLE = "Typing here"
 
 
-class DesktopRows(DragRow):
+class DesktopRows(NoTrayRow, DragRow):
     """The rows; a desktop says how its tray is started, stopped and clicked."""
 
     # ---- what a desktop provides ----
@@ -119,15 +117,7 @@ class DesktopRows(DragRow):
 
     def test_no_tray_at_start(self):
         self.stop_tray()
-        self.write_settings()
-        self.start_program()
-        wait_until(lambda: NO_TRAY_LINE in self.program.output(), 5, what="the no-tray line")
-        self.assertEqual(self.program.output().count(NO_TRAY_LINE), 1, self.program.output())
-        self.assertIn(NO_TRAY_LINE, self.read_log())
-        self.desktop.key("Escape")
-        # A plain click keeps the widget: nothing could bring it back.
-        self.click_widget()
-        self.assertTrue(stays_false(lambda: not self.widget_shown(), 1.0))
+        self.check_no_tray_at_start()
 
     def test_tray_gone_while_hidden(self):
         self.start_tray()
