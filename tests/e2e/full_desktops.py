@@ -433,17 +433,6 @@ class FullDesktopScenario(Scenario):
                         "%s took the keyboard focus (active window %d, was %d)" % (
                             what, self.active_window(), window))
 
-    def second_start(self):
-        env = dict(self.session.env)
-        env.update(self.program.env)
-        env["QT_QPA_PLATFORM"] = "xcb"
-        later = self.session.spawn(self.short_name + "-second-start", [self.program.executable],
-                                   env=env)
-        status = later.wait(15)
-        self.session.forget(later)
-        later.stop()
-        self.assertEqual(status, 0, "the second start did not end at once")
-
     def hide_widget(self):
         self.click_widget()
         wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")

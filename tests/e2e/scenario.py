@@ -154,6 +154,21 @@ class Scenario(unittest.TestCase):
         self.assertLessEqual(abs(cx - sw // 2), tolerance, "window %r not centred" % g)
         self.assertLessEqual(abs(cy - sh // 2), tolerance, "window %r not centred" % g)
 
+    def second_start(self):
+        """Starts the program again, as a second click in a menu does: it must end at once,
+        having handed over to the running one. Returns its stderr."""
+        env = dict(self.session.env)
+        env.update(self.program.env)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        later = self.session.spawn(self.short_name + "-second-start", [self.program.executable],
+                                   env=env)
+        status = later.wait(15)
+        self.session.forget(later)
+        later.stop()
+        self.assertEqual(status, 0, "the second start did not end at once")
+        with open(later.log_path, errors="replace") as f:
+            return f.read()
+
     def end_with_shift_click(self):
         self.click_widget(modifiers=("shift",))
         return self.program.wait_exit(10)

@@ -65,20 +65,6 @@ class DesktopRows(NoTrayRow, DragRow):
         self.click_widget()
         wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")
 
-    def second_start(self):
-        """Starts the program again, as a second click in the menu does; returns its stderr."""
-        env = dict(self.session.env)
-        env.update(self.program.env)
-        env["QT_QPA_PLATFORM"] = "xcb"
-        later = self.session.spawn(self.short_name + "-second-start", [self.program.executable],
-                                   env=env)
-        status = later.wait(15)
-        self.session.forget(later)
-        later.stop()
-        self.assertEqual(status, 0, "the second start did not end at once")
-        with open(later.log_path, errors="replace") as f:
-            return f.read()
-
     # ---- rows ----
     def test_focus_kept_at_start(self):
         self.start_tray()

@@ -203,15 +203,7 @@ class WestonFocus(WestonOnX):
         self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
         self.assertEqual(self.start_program(), (600, 400))
         typing = self.typing_window()
-        env = dict(self.session.env)
-        env.update(self.program.env)
-        env["QT_QPA_PLATFORM"] = "xcb"
-        later = self.session.spawn(self.short_name + "-second-start", [self.program.executable],
-                                   env=env)
-        status = later.wait(15)
-        self.session.forget(later)
-        later.stop()
-        self.assertEqual(status, 0, "the second start did not end at once")
+        self.second_start()
         self.assert_focus_stays(typing, "the hand-over")
         self.wait_place((600, 400), "after the hand-over")
 
