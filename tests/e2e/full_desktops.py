@@ -424,19 +424,6 @@ class FullDesktopScenario(Scenario):
                    what="mutter to give the typing window the focus")
         return window
 
-    def active_window(self):
-        out = self.session.output(["xdotool", "getactivewindow"], check=False).strip()
-        return int(out) if out.isdigit() else 0
-
-    def assert_focus_stays(self, window, what):
-        self.assertTrue(stays_false(lambda: self.active_window() != window, 1.5),
-                        "%s took the keyboard focus (active window %d, was %d)" % (
-                            what, self.active_window(), window))
-
-    def hide_widget(self):
-        self.click_widget()
-        wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")
-
     def start_program(self, timeout=15.0, env_changes=None):
         widget = super().start_program(timeout, env_changes)
         # mutter and kwin take a window over a moment after the X server maps it (they list it

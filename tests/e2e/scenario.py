@@ -154,6 +154,20 @@ class Scenario(unittest.TestCase):
         self.assertLessEqual(abs(cx - sw // 2), tolerance, "window %r not centred" % g)
         self.assertLessEqual(abs(cy - sh // 2), tolerance, "window %r not centred" % g)
 
+    def active_window(self):
+        """The window the window manager says has the focus (_NET_ACTIVE_WINDOW), or 0."""
+        out = self.session.output(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else 0
+
+    def assert_focus_stays(self, window, what):
+        self.assertTrue(stays_false(lambda: self.active_window() != window, 1.5),
+                        "%s took the keyboard focus (active window %d, was %d)" % (
+                            what, self.active_window(), window))
+
+    def hide_widget(self):
+        self.click_widget()
+        wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")
+
     def second_start(self):
         """Starts the program again, as a second click in a menu does: it must end at once,
         having handed over to the running one. Returns its stderr."""

@@ -52,19 +52,6 @@ class DesktopRows(NoTrayRow, DragRow):
                    what="the typing window to have the focus")
         return window
 
-    def active_window(self):
-        out = self.session.output(["xdotool", "getactivewindow"], check=False).strip()
-        return int(out) if out.isdigit() else 0
-
-    def assert_focus_stays(self, window, what):
-        self.assertTrue(stays_false(lambda: self.active_window() != window, 1.5),
-                        "%s took the keyboard focus (active window %d, was %d)" % (
-                            what, self.active_window(), window))
-
-    def hide_widget(self):
-        self.click_widget()
-        wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")
-
     # ---- rows ----
     def test_focus_kept_at_start(self):
         self.start_tray()

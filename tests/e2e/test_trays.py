@@ -56,10 +56,6 @@ class WithoutXEmbedTray(Scenario):
     def menu_opened(self, before):
         return self.above_panel().differing_pixels(before) > 2000
 
-    def hide_widget(self):
-        self.click_widget()
-        wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")
-
     def assert_click_keeps_widget(self):
         self.click_widget()
         self.assertTrue(stays_false(lambda: not self.widget_shown(), 1.0),
