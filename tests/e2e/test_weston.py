@@ -290,20 +290,6 @@ class WestonEdges(WestonOnX):
         if not ppm:
             return None
         own = Image.from_ppm(ppm)
-        part = (own.width - 100, own.height - 8, 100, 1)
-        row = own.crop(*part).rgb
-        screen = self.desktop.grab()[0]
-        start = 0
-        while True:
-            at = screen.rgb.find(row, start)
-            if at < 0:
-                return None
-            start = at + 1
-            if at % 3:
-                continue
-            x, y = (at // 3) % screen.width - part[0], (at // 3) // screen.width - part[1]
-            if x >= 0 and y >= 0 and all(
-                    screen.pixel(x + cx, y + cy) == own.pixel(cx, cy)
-                    for cx, cy in ((own.width - 2, own.height - 2),
-                                   (own.width - 50, own.height - 30))):
-                return x, y
+        return wayland.WestonDesktop.find_picture(
+            self.desktop.grab()[0], own, (own.width - 100, own.height - 8, 100),
+            ((own.width - 2, own.height - 2), (own.width - 50, own.height - 30)))

@@ -639,7 +639,16 @@ class WestonDesktop:
     def find(image, face):
         """Top left corner of the face picture on the screen, or None: its second row (where no
         label lies) must match and then its corners."""
-        row = face.crop(0, 1, face.width, 1).rgb
+        return WestonDesktop.find_picture(
+            image, face, (0, 1, face.width), ((1, 1), (face.width - 2, 1), (1, face.height - 2),
+                                              (face.width - 2, face.height - 2)))
+
+    @staticmethod
+    def find_picture(image, picture, strip, points):
+        """Top left corner of picture on the screen image, or None: the strip (x, y, width: one
+        row of the picture) must match, and then the picture's pixels at points."""
+        sx, sy, width = strip
+        row = picture.crop(sx, sy, width, 1).rgb
         start = 0
         while True:
             at = image.rgb.find(row, start)
@@ -648,12 +657,11 @@ class WestonDesktop:
             start = at + 1
             if at % 3:
                 continue
-            x, y = (at // 3) % image.width, (at // 3) // image.width - 1
-            if x + face.width > image.width or y < 0 or y + face.height > image.height:
+            x, y = (at // 3) % image.width - sx, (at // 3) // image.width - sy
+            if any(not (0 <= x + px < image.width and 0 <= y + py < image.height)
+                   for px, py in points + ((0, 0),)):
                 continue
-            if all(image.pixel(x + cx, y + cy) == face.pixel(cx, cy)
-                   for cx, cy in ((1, 1), (face.width - 2, 1), (1, face.height - 2),
-                                  (face.width - 2, face.height - 2))):
+            if all(image.pixel(x + px, y + py) == picture.pixel(px, py) for px, py in points):
                 return x, y
 
     def wait_face(self, face, timeout=10.0):
