@@ -1,7 +1,7 @@
 // The code page 932 codec both ways: any bytes decode, the text encodes, and what it encodes
 // to decodes to the same text again.
 #include "FuzzCheck.h"
-#include "platform/Cp932Codec.h"
+#include "platform/files/Cp932Codec.h"
 
 #include <cstddef>
 #include <cstdint>

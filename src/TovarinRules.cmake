@@ -13,18 +13,18 @@ set(TOVARIN_RULES_FILES
   messaging/SstpEndpoint.h
   messaging/SstpReply.cpp messaging/SstpReply.h
   messaging/SstpRequest.cpp messaging/SstpRequest.h
-  platform/Cp932Codec.cpp platform/Cp932Codec.h
-  platform/PowerMapping.cpp platform/PowerMapping.h
-  platform/PowerReadings.h
-  platform/PowerSource.h
-  platform/ProgramFolder.cpp platform/ProgramFolder.h
-  platform/ProgramLayout.cpp platform/ProgramLayout.h
-  platform/ScreenPlace.cpp platform/ScreenPlace.h
-  platform/TextLines.cpp platform/TextLines.h
-  platform/SupplyAttribute.cpp platform/SupplyAttribute.h
-  platform/SysfsPowerSource.cpp platform/SysfsPowerSource.h
-  platform/TimerClock.cpp platform/TimerClock.h
-  platform/UnloadSignals.cpp platform/UnloadSignals.h
+  platform/files/Cp932Codec.cpp platform/files/Cp932Codec.h
+  platform/powersource/PowerMapping.cpp platform/powersource/PowerMapping.h
+  platform/powersource/PowerReadings.h
+  platform/powersource/PowerSource.h
+  platform/files/ProgramFolder.cpp platform/files/ProgramFolder.h
+  platform/files/ProgramLayout.cpp platform/files/ProgramLayout.h
+  platform/screen/ScreenPlace.cpp platform/screen/ScreenPlace.h
+  platform/files/TextLines.cpp platform/files/TextLines.h
+  platform/powersource/SupplyAttribute.cpp platform/powersource/SupplyAttribute.h
+  platform/powersource/SysfsPowerSource.cpp platform/powersource/SysfsPowerSource.h
+  platform/session/TimerClock.cpp platform/session/TimerClock.h
+  platform/session/UnloadSignals.cpp platform/session/UnloadSignals.h
   power/ChargeState.cpp power/ChargeState.h
   power/IntervalTimer.cpp power/IntervalTimer.h
   power/LevelBands.cpp power/LevelBands.h

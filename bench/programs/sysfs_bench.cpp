@@ -1,4 +1,4 @@
-#include "platform/SysfsPowerSource.h"
+#include "platform/powersource/SysfsPowerSource.h"
 
 #include <QDir>
 #include <QFile>

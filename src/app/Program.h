@@ -3,7 +3,7 @@
 #include "app/TrayIcon.h"
 #include "app/main_FORM.h"
 #include "messaging/MessageTable.h"
-#include "platform/ProgramLayout.h"
+#include "platform/files/ProgramLayout.h"
 #include "power/LevelBands.h"
 
 #include <QObject>

@@ -2,8 +2,8 @@
 #include "forms/CheckBoxValue.h"
 #include "forms/Twips.h"
 #include "messaging/pomuConfig_FORM.h"
-#include "platform/RegularFile.h"
-#include "platform/WindowPlacement.h"
+#include "platform/files/RegularFile.h"
+#include "platform/screen/WindowPlacement.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 

@@ -1,6 +1,6 @@
 #include "app/TrayIcon.h"
 
-#include "platform/TrayWatcher.h"
+#include "platform/session/TrayWatcher.h"
 
 #include <QMenu>
 #include <QMessageBox>

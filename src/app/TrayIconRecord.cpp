@@ -1,6 +1,6 @@
 #include "app/TrayIconRecord.h"
 
-#include "platform/Cp932Codec.h"
+#include "platform/files/Cp932Codec.h"
 
 bool TrayIconRecord::setTip(const QString &tip)
 {

@@ -1,11 +1,11 @@
 #include "app/Program.h"
 #include "app/UiFont.h"
-#include "platform/InstanceLock.h"
-#include "platform/ProgramLayout.h"
-#include "platform/SystemPowerSource.h"
-#include "platform/TransientOwner.h"
-#include "platform/UnloadSignals.h"
-#include "platform/X11Platform.h"
+#include "platform/files/ProgramLayout.h"
+#include "platform/powersource/SystemPowerSource.h"
+#include "platform/screen/TransientOwner.h"
+#include "platform/screen/X11Platform.h"
+#include "platform/session/InstanceLock.h"
+#include "platform/session/UnloadSignals.h"
 
 #include <QApplication>
 #include <QIcon>

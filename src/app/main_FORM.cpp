@@ -1,9 +1,9 @@
 #include "app/main_FORM.h"
 
 #include "forms/FormControl.h"
-#include "platform/FixedSizeKeeper.h"
-#include "platform/WindowPlacement.h"
-#include "platform/WindowSystem.h"
+#include "platform/screen/FixedSizeKeeper.h"
+#include "platform/screen/WindowPlacement.h"
+#include "platform/screen/WindowSystem.h"
 #include "power/DisplayUpdate.h"
 #include "power/RunTimeText.h"
 

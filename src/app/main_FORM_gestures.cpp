@@ -1,7 +1,7 @@
 #include "app/GestureTable.h"
 #include "app/main_FORM.h"
-#include "platform/WindowPlacement.h"
-#include "platform/WindowSystem.h"
+#include "platform/screen/WindowPlacement.h"
+#include "platform/screen/WindowSystem.h"
 
 #include <QLabel>
 #include <QMouseEvent>

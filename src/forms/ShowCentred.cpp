@@ -1,6 +1,6 @@
 #include "forms/ShowCentred.h"
 
-#include "platform/WindowSystem.h"
+#include "platform/screen/WindowSystem.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "messaging/MessageTableReader.h"
 
-#include "platform/Cp932Codec.h"
-#include "platform/TextLines.h"
+#include "platform/files/Cp932Codec.h"
+#include "platform/files/TextLines.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");

@@ -2,7 +2,7 @@
 
 #include "messaging/SstpReply.h"
 #include "messaging/SstpRequest.h"
-#include "platform/Cp932Codec.h"
+#include "platform/files/Cp932Codec.h"
 
 #include <QSignalBlocker>
 #include <QTcpSocket>

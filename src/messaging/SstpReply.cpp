@@ -1,6 +1,6 @@
 #include "messaging/SstpReply.h"
 
-#include "platform/Cp932Codec.h"
+#include "platform/files/Cp932Codec.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "power/PowerTracker.h"
 
-#include "platform/PowerSource.h"
+#include "platform/powersource/PowerSource.h"
 #include "power/ChargeState.h"
 #include "power/PowerSourceTransition.h"
 #include "power/RunTimeText.h"

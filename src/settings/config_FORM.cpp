@@ -2,7 +2,7 @@
 
 #include "forms/FormControl.h"
 #include "forms/ShowCentred.h"
-#include "platform/WindowSystem.h"
+#include "platform/screen/WindowSystem.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "skins/SkinFolder.h"
 
-#include "platform/RegularFile.h"
+#include "platform/files/RegularFile.h"
 
 #include <QDir>
 

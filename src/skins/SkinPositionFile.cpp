@@ -1,6 +1,6 @@
 #include "skins/SkinPositionFile.h"
 
-#include "platform/Cp932Codec.h"
+#include "platform/files/Cp932Codec.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "skins/skinSelect_FORM.h"
 
 #include "forms/FormControl.h"
-#include "platform/WindowSystem.h"
+#include "platform/screen/WindowSystem.h"
 #include "skins/SkinChooserFit.h"
 #include "skins/SkinFolder.h"
 #include "skins/SkinFolderList.h"

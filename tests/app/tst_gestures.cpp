@@ -3,7 +3,7 @@
 #include "app/main_FORM.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
-#include "platform/NullWindowSystem.h"
+#include "platform/screen/NullWindowSystem.h"
 #include "settings/config_FORM.h"
 
 #include <QApplication>

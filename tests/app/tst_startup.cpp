@@ -4,7 +4,7 @@
 #include "log/debug_FORM.h"
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
-#include "platform/Cp932Codec.h"
+#include "platform/files/Cp932Codec.h"
 #include "power/PowerTracker.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"

@@ -6,7 +6,7 @@
 #include "Watchdog.h"
 #include "app/Program.h"
 #include "log/debug_FORM.h"
-#include "platform/SystemPowerSource.h"
+#include "platform/powersource/SystemPowerSource.h"
 #include "power/PowerTracker.h"
 #include "support/FakeBusServer.h"
 #include "support/ProgramFolderFixture.h"

@@ -2,7 +2,7 @@
 // connection the program waits on ends, and the new daemon is found by looking again.
 // A program of its own, since the process keeps its first system bus connection for good.
 #include "Watchdog.h"
-#include "platform/SystemPowerSource.h"
+#include "platform/powersource/SystemPowerSource.h"
 #include "support/UPowerMockBus.h"
 #include "support/WriteFile.h"
 

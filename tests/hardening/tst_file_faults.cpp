@@ -4,7 +4,7 @@
 #include "Watchdog.h"
 #include "log/debug_FORM.h"
 #include "messaging/MessageTableReader.h"
-#include "platform/InstanceLock.h"
+#include "platform/session/InstanceLock.h"
 #include "settings/SettingsFile.h"
 #include "skins/SkinFolder.h"
 #include "skins/skinSelect_FORM.h"

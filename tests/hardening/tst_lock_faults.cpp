@@ -3,7 +3,7 @@
 // ("running already … and it did not answer") until someone deleted the file. Each start is a
 // process of its own that decides as the program does; the test reads what it decided.
 #include "Tmpfs.h"
-#include "platform/InstanceLock.h"
+#include "platform/session/InstanceLock.h"
 #include "support/WriteFile.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "messaging/SstpTestServer.h"
-#include "platform/SystemPowerSource.h"
+#include "platform/powersource/SystemPowerSource.h"
 #include "power/PowerTracker.h"
 #include "support/ProgramFolderFixture.h"
 #include "support/UPowerMockBus.h"

@@ -5,7 +5,7 @@
 #include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
-#include "platform/ProgramLayout.h"
+#include "platform/files/ProgramLayout.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 #include "support/FakePowerSource.h"

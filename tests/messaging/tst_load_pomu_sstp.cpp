@@ -1,6 +1,6 @@
 #include "app/Program.h"
 #include "log/debug_FORM.h"
-#include "platform/Cp932Codec.h"
+#include "platform/files/Cp932Codec.h"
 #include "support/FakePowerSource.h"
 #include "support/ProgramFolderFixture.h"
 

@@ -3,7 +3,7 @@
 #include "forms/CheckBoxValue.h"
 #include "forms/ShowCentred.h"
 #include "forms/Twips.h"
-#include "platform/Cp932Codec.h"
+#include "platform/files/Cp932Codec.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

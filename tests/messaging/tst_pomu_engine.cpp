@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 #include "SstpTestServer.h"
-#include "platform/Cp932Codec.h"
+#include "platform/files/Cp932Codec.h"
 
 #include <QTcpSocket>
 #include <QtTest>

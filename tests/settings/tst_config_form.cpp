@@ -4,8 +4,8 @@
 #include "app/main_FORM.h"
 #include "forms/CheckBoxValue.h"
 #include "log/debug_FORM.h"
-#include "platform/WindowPlacement.h"
-#include "platform/WindowSystem.h"
+#include "platform/screen/WindowPlacement.h"
+#include "platform/screen/WindowSystem.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
 

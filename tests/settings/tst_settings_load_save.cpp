@@ -4,8 +4,8 @@
 #include "forms/CheckBoxValue.h"
 #include "log/debug_FORM.h"
 #include "messaging/pomuConfig_FORM.h"
-#include "platform/Cp932Codec.h"
-#include "platform/WindowPlacement.h"
+#include "platform/files/Cp932Codec.h"
+#include "platform/screen/WindowPlacement.h"
 #include "settings/config_FORM.h"
 
 #include <QCheckBox>

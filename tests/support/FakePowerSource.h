@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PowerSource.h"
+#include "platform/powersource/PowerSource.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TimerClock.h"
+#include "platform/session/TimerClock.h"
 
 #include <QList>
 

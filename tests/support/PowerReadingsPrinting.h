@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PowerReadings.h"
+#include "platform/powersource/PowerReadings.h"
 
 #include <QMetaType>
 #include <QTest>

@@ -2,8 +2,8 @@
 // bus, one line each ("sysfs AC BATTERY PERCENT", "upower AC BATTERY PERCENT" or "upower
 // none"): the end-to-end suite compares the two on the same kernel.
 //     power_readings FOLDER
-#include "platform/SysfsPowerSource.h"
-#include "platform/UPowerPowerSource.h"
+#include "platform/powersource/SysfsPowerSource.h"
+#include "platform/powersource/UPowerPowerSource.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

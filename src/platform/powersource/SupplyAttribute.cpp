@@ -1,0 +1,97 @@
+#include "platform/powersource/SupplyAttribute.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+// 64 bytes is more than any attribute read here holds.
+constexpr int kLongest = 64;
+
+// Plain system calls: this runs once a second on battery.
+ssize_t readFrom(int fd, char *buffer)
+{
+    ssize_t got;
+    do {
+        got = ::pread(fd, buffer, kLongest, 0);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+SupplyAttribute::Read missingOrGone(const QByteArray &folder)
+{
+    return ::access(folder.constData(), F_OK) == 0 ? SupplyAttribute::Read::Missing
+                                                   : SupplyAttribute::Read::Gone;
+}
+
+} // namespace
+
+SupplyAttribute::SupplyAttribute(const QByteArray &folder, const char *name)
+    : m_folder(folder), m_path(folder + '/' + name)
+{
+}
+
+SupplyAttribute::~SupplyAttribute()
+{
+    close();
+}
+
+SupplyAttribute::Read SupplyAttribute::read(QByteArray &value)
+{
+    bool fresh = false;
+    if (m_fd < 0) {
+        const Read opened = open();
+        if (opened != Read::Value)
+            return opened;
+        fresh = true;
+    }
+    char buffer[kLongest];
+    ssize_t got = readFrom(m_fd, buffer);
+    // A supply the kernel removed fails its reads (ENODEV); a file elsewhere that was removed
+    // or replaced at its path has no links left. Either way the path decides.
+    struct stat status;
+    if (!fresh &&
+        (got < 0 || (!m_kernelFile && ::fstat(m_fd, &status) == 0 && status.st_nlink == 0))) {
+        close();
+        const Read opened = open();
+        if (opened != Read::Value)
+            return opened;
+        got = readFrom(m_fd, buffer);
+    }
+    if (got < 0) {
+        close();
+        return Read::Missing;
+    }
+    value = QByteArray(buffer, int(got)).trimmed();
+    return Read::Value;
+}
+
+SupplyAttribute::Read SupplyAttribute::readOnce(const QByteArray &folder, const char *name,
+                                                QByteArray &value)
+{
+    SupplyAttribute file(folder, name);
+    return file.read(value);
+}
+
+SupplyAttribute::Read SupplyAttribute::open()
+{
+    m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        return missingOrGone(m_folder);
+    ++m_opens;
+    struct statfs system;
+    m_kernelFile = ::fstatfs(m_fd, &system) == 0 && system.f_type == SYSFS_MAGIC;
+    return Read::Value;
+}
+
+void SupplyAttribute::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}

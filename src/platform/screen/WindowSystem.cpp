@@ -1,0 +1,86 @@
+#include "platform/screen/WindowSystem.h"
+
+#include "platform/screen/NullWindowSystem.h"
+#include "platform/screen/X11WindowSystem.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <memory>
+
+namespace {
+
+WindowSystem *g_replacement = nullptr;
+
+} // namespace
+
+void WindowSystem::setInstance(WindowSystem *replacement)
+{
+    g_replacement = replacement;
+}
+
+WindowSystem &WindowSystem::instance()
+{
+    if (g_replacement)
+        return *g_replacement;
+    // The one place that chooses: the X server the application is connected to, or none.
+    static const std::unique_ptr<WindowSystem> current = []() -> std::unique_ptr<WindowSystem> {
+        auto *x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (x11 && x11->connection())
+            return std::make_unique<X11WindowSystem>(x11->connection());
+        return std::make_unique<NullWindowSystem>();
+    }();
+    return *current;
+}
+
+void WindowSystem::restoreSize(QWidget *window, const QPoint &place)
+{
+    if (!window)
+        return;
+    // The size Qt holds now is the manager's: this is a real request.
+    window->setGeometry(QRect(place, window->minimumSize()));
+}
+
+bool WindowSystem::startMove(QWidget *window, const QPoint &)
+{
+    return window && window->windowHandle() && window->windowHandle()->startSystemMove();
+}
+
+QSize WindowSystem::screenSize()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+ScreenPlace::Monitors WindowSystem::monitors()
+{
+    ScreenPlace::Monitors found;
+    for (const QScreen *screen : QGuiApplication::screens())
+        found.append({screen->geometry(), screen->devicePixelRatio()});
+    return found;
+}
+
+QPoint WindowSystem::nativePosition(const QWidget *window)
+{
+    return window ? ScreenPlace::toDevice(monitors(), position(window), window->size()) : QPoint();
+}
+
+void WindowSystem::moveShown(QWidget *window, const QPoint &place)
+{
+    if (window)
+        window->move(place);
+}
+
+QPoint WindowSystem::pointerOnScreen()
+{
+    const QPoint logical = QCursor::pos();
+    const ScreenPlace::Monitors all = monitors();
+    const QPointF device = ScreenPlace::pointToDevice(
+        all, ScreenPlace::monitorOf(all, QRect(logical, QSize(1, 1))), QPointF(logical));
+    return device.toPoint();
+}

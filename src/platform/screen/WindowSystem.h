@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/screen/ScreenPlace.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+
+class QWidget;
+
+// What the widget needs from the window system beyond plain Qt. One implementation is chosen
+// for the platform the program runs on (instance()).
+class WindowSystem : public QObject
+{
+    Q_OBJECT
+public:
+    // The window system of the running application, created at the first call.
+    static WindowSystem &instance();
+    // A stand-in used in place of the chosen one (tests); nullptr returns to the chosen one.
+    static void setInstance(WindowSystem *replacement);
+
+    // Keep a window's button out of task bars and pagers (on X11: _NET_WM_STATE_SKIP_TASKBAR).
+    // Safe to call before the window is mapped and again while it is mapped.
+    virtual void setSkipTaskbar(QWidget *window) = 0;
+    // Move a window into the topmost group or out of it, keeping the native window and its
+    // other states.
+    virtual void setTopMost(QWidget *window, bool onTop) = 0;
+    // Where the window's outer top left corner is on the screen now, in logical pixels as
+    // move() takes it. Asked of the window system: Qt's own record can lag behind what the
+    // window manager did.
+    virtual QPoint position(const QWidget *window) = 0;
+    // The same place in the window system's own device pixels.
+    virtual QPoint nativePosition(const QWidget *window);
+    // Moves a window that is shown to place (logical pixels), in the way the window manager
+    // follows.
+    virtual void moveShown(QWidget *window, const QPoint &place);
+    // Whether a pointer button is held now, and where the pointer is in device pixels.
+    virtual bool pointerHeld() { return false; }
+    virtual QPoint pointerOnScreen();
+    // Whether a drag must be handed to the window manager (startSystemMove) because it
+    // decides where windows go and ignores a client moving itself.
+    virtual bool managerMovesWindows() = 0;
+    // Hands the move of a window to the window manager as if it had begun at press, the point
+    // a button went down at (device pixels), not where the pointer is now. A manager that
+    // takes that point runs the window from it; one that does not runs it from where the
+    // pointer is when it takes over. Whether the manager was asked.
+    virtual bool startMove(QWidget *window, const QPoint &press);
+    // Whether an XEmbed notification area owns its selection on the screen now. From then
+    // on its end is told by xembedTrayGone().
+    virtual bool hasXEmbedTray() = 0;
+    // The name of the process (as /proc has it) that owns the XEmbed notification area's
+    // selection; empty when there is none or the window system does not tell.
+    virtual QString xembedTrayProgram() { return QString(); }
+    // Hand every queued request to the window system before the process ends abruptly.
+    virtual void flush() = 0;
+    // Call once for a window that is shown without being asked for, before its native window
+    // exists: gives it what the window manager reads only when a window is created.
+    virtual void prepareWindow(QWidget *window) { Q_UNUSED(window); }
+    // Call just before showing a hidden window: puts it where move() put it, under window
+    // managers that would put it elsewhere when they map it. Nothing for a window that is
+    // already visible.
+    virtual void placeBeforeShow(QWidget *window) = 0;
+    // Gives a fixed-size window that the window manager resized its own size again (its
+    // minimum, which is its maximum), with its top left corner at place.
+    virtual void restoreSize(QWidget *window, const QPoint &place);
+
+    // The size of the whole screen in pixels (not the part left free by panels).
+    static QSize screenSize();
+    // Every monitor as Qt maps it (logical geometry and scale).
+    static ScreenPlace::Monitors monitors();
+
+signals:
+    // An XEmbed notification area took its selection (it started after the program).
+    void xembedTrayAppeared();
+    // The XEmbed notification area seen by hasXEmbedTray() (or announced since) ended.
+    void xembedTrayGone();
+
+protected:
+    using QObject::QObject;
+};

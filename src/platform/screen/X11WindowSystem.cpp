@@ -1,0 +1,513 @@
+#include "platform/screen/X11WindowSystem.h"
+
+#include "platform/screen/SwayPlacement.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <xcb/res.h>
+
+namespace {
+
+constexpr uint32_t kRemove = 0;
+constexpr uint32_t kAdd = 1;
+
+} // namespace
+
+X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
+    : WindowSystem(parent), m_connection(connection)
+{
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    m_root = screens.data->root;
+
+    // Qt's xcb platform speaks to the first screen of the display.
+    const QByteArray tray = QByteArrayLiteral("_NET_SYSTEM_TRAY_S0");
+    const QByteArray names[] = {"_NET_WM_STATE",
+                                "_NET_WM_STATE_SKIP_TASKBAR",
+                                "_NET_WM_STATE_SKIP_PAGER",
+                                "_NET_WM_STATE_ABOVE",
+                                "MANAGER",
+                                tray,
+                                "_NET_SUPPORTING_WM_CHECK",
+                                "_NET_WM_NAME",
+                                "UTF8_STRING",
+                                "WM_PROTOCOLS",
+                                "WM_TAKE_FOCUS",
+                                "_NET_WM_MOVERESIZE"};
+    xcb_atom_t *atoms[] = {&m_netWmState, &m_skipTaskbar,   &m_skipPager,         &m_above,
+                           &m_manager,    &m_traySelection, &m_supportingWmCheck, &m_netWmName,
+                           &m_utf8String, &m_wmProtocols,   &m_wmTakeFocus,       &m_moveResize};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (size_t i = 0; i < std::size(names); ++i)
+        cookies[i] = xcb_intern_atom(m_connection, 0, uint16_t(names[i].size()), names[i].data());
+    const char xwayland[] = "XWAYLAND";
+    xcb_query_extension_cookie_t extension =
+        xcb_query_extension(m_connection, uint16_t(std::strlen(xwayland)), xwayland);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        if (xcb_intern_atom_reply_t *reply =
+                xcb_intern_atom_reply(m_connection, cookies[i], nullptr)) {
+            *atoms[i] = reply->atom;
+            free(reply);
+        }
+    }
+    // Under a Wayland compositor the compositor places the windows of Xwayland clients: it
+    // centres or ignores a client's own move, but follows a move it runs itself. Xwayland
+    // names its outputs XWAYLAND<n>; newer versions also have an extension of that name.
+    if (xcb_query_extension_reply_t *reply =
+            xcb_query_extension_reply(m_connection, extension, nullptr)) {
+        m_xwayland = reply->present;
+        free(reply);
+    }
+    for (const QScreen *screen : QGuiApplication::screens())
+        m_xwayland = m_xwayland || screen->name().startsWith(QLatin1String("XWAYLAND"));
+
+    // A notification area that starts later announces itself with a MANAGER message to the
+    // root window's structure listeners; add that to what Qt already listens to there.
+    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr);
+    if (attributes) {
+        const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        free(attributes);
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11WindowSystem::~X11WindowSystem()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    const uint8_t kind = event->response_type & 0x7f;
+    if (kind == XCB_DESTROY_NOTIFY) {
+        auto *destroyed = reinterpret_cast<xcb_destroy_notify_event_t *>(event);
+        if (m_trayOwner != XCB_WINDOW_NONE && destroyed->window == m_trayOwner) {
+            m_trayOwner = XCB_WINDOW_NONE;
+            emit xembedTrayGone();
+        }
+        return false;
+    }
+    if (kind != XCB_CLIENT_MESSAGE)
+        return false;
+    auto *client = reinterpret_cast<xcb_client_message_event_t *>(event);
+    if (client->window == m_root && client->type == m_manager && client->format == 32 &&
+        client->data.data32[1] == m_traySelection) {
+        watchTrayOwner(client->data.data32[2]);
+        emit xembedTrayAppeared();
+    }
+    return false;
+}
+
+void X11WindowSystem::sendState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second)
+{
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = m_netWmState;
+    event.data.data32[0] = add ? kAdd : kRemove;
+    event.data.data32[1] = first;
+    event.data.data32[2] = second;
+    event.data.data32[3] = 1; // a normal application
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+}
+
+void X11WindowSystem::writeStates(xcb_window_t id)
+{
+    // An unmapped window carries its states as a property, which the window manager reads
+    // when it maps the window; keep whatever other states are already there.
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, id, m_netWmState, XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    std::vector<xcb_atom_t> states;
+    if (reply) {
+        auto *atoms = static_cast<xcb_atom_t *>(xcb_get_property_value(reply));
+        states.assign(atoms, atoms + xcb_get_property_value_length(reply) / sizeof(xcb_atom_t));
+        free(reply);
+    }
+    const bool onTop = m_topMost.contains(id);
+    states.erase(std::remove(states.begin(), states.end(), m_above), states.end());
+    std::vector<xcb_atom_t> wanted{m_skipTaskbar, m_skipPager};
+    if (onTop)
+        wanted.push_back(m_above);
+    for (xcb_atom_t state : wanted) {
+        if (std::find(states.begin(), states.end(), state) == states.end())
+            states.push_back(state);
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_netWmState, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+}
+
+void X11WindowSystem::setSkipTaskbar(QWidget *window)
+{
+    if (!window || m_netWmState == XCB_ATOM_NONE || m_skipTaskbar == XCB_ATOM_NONE)
+        return;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    writeStates(id);
+    // A mapped window is changed by asking the window manager.
+    if (window->isVisible())
+        sendState(id, true, m_skipTaskbar, m_skipPager);
+    xcb_flush(m_connection);
+}
+
+void X11WindowSystem::setTopMost(QWidget *window, bool onTop)
+{
+    if (!window || m_netWmState == XCB_ATOM_NONE)
+        return;
+    // Not through Qt's stay-on-top flag: before it maps a window with that flag, Qt replaces
+    // the state property with the states it knows of, and the skip-taskbar state is lost
+    // (openbox then ignores a later request to add it). The state goes into the property of
+    // an unmapped window and, for a mapped one, to the window manager as one change.
+    const xcb_window_t id = xcb_window_t(window->winId());
+    if (onTop)
+        m_topMost.insert(id);
+    else
+        m_topMost.remove(id);
+    writeStates(id);
+    if (window->isVisible())
+        sendState(id, onTop, m_above, XCB_ATOM_NONE);
+    xcb_flush(m_connection);
+}
+
+QPoint X11WindowSystem::nativePosition(const QWidget *window)
+{
+    if (!window)
+        return QPoint();
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return WindowSystem::nativePosition(window);
+    const xcb_window_t id = xcb_window_t(window->internalWinId());
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        m_connection, xcb_translate_coordinates(m_connection, id, m_root, 0, 0), nullptr);
+    if (!reply)
+        return WindowSystem::nativePosition(window);
+    const QPoint client(reply->dst_x, reply->dst_y);
+    free(reply);
+    // The window's own area; pos() is its frame's corner, which lies that far above and left.
+    const QPoint frame = window->geometry().topLeft() - window->pos();
+    const ScreenPlace::Monitors all = monitors();
+    const int at = ScreenPlace::monitorOfDevice(all, QRect(client, window->size()));
+    const double scale = at < 0 ? 1.0 : all[at].scale;
+    return client -
+           QPoint(int(std::lround(frame.x() * scale)), int(std::lround(frame.y() * scale)));
+}
+
+QPoint X11WindowSystem::position(const QWidget *window)
+{
+    if (!window)
+        return QPoint();
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return window->pos();
+    // The X server counts device pixels; the place is kept in logical ones.
+    return ScreenPlace::toLogical(monitors(), nativePosition(window), window->size());
+}
+
+void X11WindowSystem::moveShown(QWidget *window, const QPoint &place)
+{
+    if (!window)
+        return;
+    // sway centres a shown floating X window that moves itself: only its IPC socket places it.
+    if (SwayPlacement::available() && window->isVisible()) {
+        SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, window->size()));
+        return;
+    }
+    window->move(place);
+}
+
+bool X11WindowSystem::startMove(QWidget *window, const QPoint &press)
+{
+    // A window no manager manages moves itself.
+    if (!window || !window->testAttribute(Qt::WA_WState_Created) || m_moveResize == XCB_ATOM_NONE ||
+        unmanaged(window))
+        return false;
+    // Qt's own request names the pointer's place at the first motion it saw; the drag began
+    // at the press. Held buttons: the first one down is the one that moves.
+    xcb_query_pointer_reply_t *pointer =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    uint32_t button = 1;
+    if (pointer) {
+        for (uint32_t b = 1; b <= 5; ++b) {
+            if (pointer->mask & (XCB_BUTTON_MASK_1 << (b - 1))) {
+                button = b;
+                break;
+            }
+        }
+        free(pointer);
+    }
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->internalWinId());
+    event.type = m_moveResize;
+    event.data.data32[0] = uint32_t(press.x());
+    event.data.data32[1] = uint32_t(press.y());
+    event.data.data32[2] = 8; // _NET_WM_MOVERESIZE_MOVE
+    event.data.data32[3] = button;
+    event.data.data32[4] = 1; // a normal application
+    // The manager grabs the pointer itself.
+    xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+    xcb_send_event(m_connection, 0, m_root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(m_connection);
+    return true;
+}
+
+bool X11WindowSystem::pointerHeld()
+{
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    if (!reply)
+        return false;
+    const uint16_t buttons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                             XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    const bool held = reply->mask & buttons;
+    free(reply);
+    return held;
+}
+
+QPoint X11WindowSystem::pointerOnScreen()
+{
+    xcb_query_pointer_reply_t *reply =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    if (!reply)
+        return WindowSystem::pointerOnScreen();
+    const QPoint at(reply->root_x, reply->root_y);
+    free(reply);
+    return at;
+}
+
+bool X11WindowSystem::hasXEmbedTray()
+{
+    if (m_traySelection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_traySelection), nullptr);
+    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+    free(reply);
+    if (owner != XCB_WINDOW_NONE)
+        watchTrayOwner(owner);
+    return owner != XCB_WINDOW_NONE;
+}
+
+QString X11WindowSystem::xembedTrayProgram()
+{
+    if (m_traySelection == XCB_ATOM_NONE)
+        return QString();
+    xcb_get_selection_owner_reply_t *owned = xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_traySelection), nullptr);
+    const xcb_window_t owner = owned ? owned->owner : xcb_window_t(XCB_WINDOW_NONE);
+    free(owned);
+    const xcb_query_extension_reply_t *res = xcb_get_extension_data(m_connection, &xcb_res_id);
+    if (owner == XCB_WINDOW_NONE || !res || !res->present)
+        return QString();
+    // The X server knows which local process each client is (X-Resource); the owner window
+    // itself carries nothing that names its program.
+    xcb_res_client_id_spec_t spec{owner, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_generic_error_t *error = nullptr;
+    xcb_res_query_client_ids_reply_t *reply = xcb_res_query_client_ids_reply(
+        m_connection, xcb_res_query_client_ids(m_connection, 1, &spec), &error);
+    free(error);
+    if (!reply)
+        return QString();
+    uint32_t pid = 0;
+    for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply);
+         it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            xcb_res_client_id_value_value_length(it.data) >= 1)
+            pid = *xcb_res_client_id_value_value(it.data);
+    }
+    free(reply);
+    if (!pid)
+        return QString();
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
+
+void X11WindowSystem::watchTrayOwner(xcb_window_t owner)
+{
+    if (owner == m_trayOwner || owner == XCB_WINDOW_NONE)
+        return;
+    // A tray gives its selection up by ending, and its window with it: the destroy notice of
+    // that window is the tray's end. The window is another client's; only its structure
+    // events are asked for, which adds nothing to what its owner gets.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // Checked: a tray that ended in between leaves no window, and no error for Qt to print.
+    if (xcb_generic_error_t *error = xcb_request_check(
+            m_connection,
+            xcb_change_window_attributes_checked(m_connection, owner, XCB_CW_EVENT_MASK, &mask))) {
+        free(error);
+        return;
+    }
+    m_trayOwner = owner;
+}
+
+void X11WindowSystem::flush()
+{
+    xcb_flush(m_connection);
+}
+
+QByteArray X11WindowSystem::property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, name, type, 0, 256), nullptr);
+    if (!reply)
+        return QByteArray();
+    const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+QByteArray X11WindowSystem::managerName()
+{
+    // Asked at every show: a window manager can start, or be replaced, after the program.
+    const QByteArray check = property(m_root, m_supportingWmCheck, XCB_ATOM_WINDOW);
+    if (check.size() != sizeof(xcb_window_t))
+        return QByteArray();
+    xcb_window_t manager;
+    std::memcpy(&manager, check.constData(), sizeof manager);
+    return property(manager, m_netWmName, m_utf8String);
+}
+
+void X11WindowSystem::placeBeforeShow(QWidget *window)
+{
+    if (!window || window->isVisible())
+        return;
+    // The place the program gave the window; the X server may still have it where a window
+    // manager put it by itself before it was hidden.
+    const QPoint place = window->pos();
+    // weston leaves a window it does not manage where the window is (see prepareWindow).
+    if (!unmanaged(window) && managerName() == "Weston WM") {
+        moveUnmapped(window, place);
+        return;
+    }
+    // Other managers take the place from Qt's configure request: they are left to Qt.
+    if (!SwayPlacement::available())
+        return;
+    // sway centres a floating X window whenever it maps it; only its IPC socket places it.
+    // It also focuses every window it maps that takes input, whatever _NET_WM_USER_TIME says:
+    // the widget takes none until sway has it on the screen.
+    std::function<void()> done;
+    if (window->testAttribute(Qt::WA_ShowWithoutActivating))
+        done = withholdFocus(xcb_window_t(window->winId()));
+    SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, window->size()), QSize(),
+                         std::move(done));
+}
+
+void X11WindowSystem::prepareWindow(QWidget *window)
+{
+    if (!window || window->testAttribute(Qt::WA_WState_Created))
+        return;
+    // weston's X window manager gives every window it maps the focus (it reads neither
+    // _NET_WM_USER_TIME nor the input hint), takes the place only from where the window is at
+    // its map request, and answers a move request by putting the window into the corner of
+    // its frame. A window that is override-redirect from its creation is left to itself:
+    // weston shows it where it is, follows its own moves, never focuses it and keeps it above
+    // the windows it manages (it has no stacking among them to offer instead).
+    if (managerName() == "Weston WM")
+        window->setWindowFlag(Qt::BypassWindowManagerHint);
+}
+
+bool X11WindowSystem::unmanaged(const QWidget *window)
+{
+    return window && (window->windowFlags() & Qt::BypassWindowManagerHint);
+}
+
+void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
+{
+    // A window weston manages (one created before its manager was there) lands at 32,32:
+    // weston answers a configure request by moving the window into the corner of its frame
+    // and places the window where it is at its map request. There the window is moved as an
+    // override-redirect window, which the manager hears of but does not redirect. Other
+    // managers honour the request, and some read the override-redirect state from the same
+    // notification (wlroots would unmanage the window): nothing is done under them.
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return;
+    // Qt hands a pending move to the server when it shows the window; it is made here instead,
+    // past the manager, so that showing asks for no configure the manager would answer.
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const uint32_t on = 1, off = 0;
+    // The server's own pixels; Qt's record takes the logical place.
+    const QPoint device = ScreenPlace::toDevice(monitors(), topLeft, window->size());
+    const uint32_t place[] = {uint32_t(device.x()), uint32_t(device.y())};
+    xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &on);
+    handle->setGeometry(QRect(topLeft, window->size()));
+    xcb_configure_window(m_connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &off);
+    xcb_flush(m_connection);
+}
+
+void X11WindowSystem::restoreSize(QWidget *window, const QPoint &place)
+{
+    if (!window)
+        return;
+    // sway answers a window's own resize request by centring it: there the size and the place
+    // are asked of sway together.
+    if (SwayPlacement::available()) {
+        const QSize size = window->minimumSize();
+        const qreal ratio = window->devicePixelRatioF();
+        SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, size),
+                             QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
+        return;
+    }
+    WindowSystem::restoreSize(window, place);
+}
+
+std::function<void()> X11WindowSystem::withholdFocus(xcb_window_t id)
+{
+    if (m_wmProtocols == XCB_ATOM_NONE || m_wmTakeFocus == XCB_ATOM_NONE)
+        return nullptr;
+    // WM_HINTS: flags, input, initial state and six more 32-bit fields; bit 0 of the flags
+    // says the input field is set.
+    QByteArray hints = property(id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    const QByteArray protocols = property(id, m_wmProtocols, XCB_ATOM_ATOM);
+    hints.resize(9 * 4, '\0');
+    QByteArray withheld = hints;
+    auto *fields = reinterpret_cast<uint32_t *>(withheld.data());
+    fields[0] |= 1;
+    fields[1] = 0;
+    std::vector<xcb_atom_t> kept;
+    for (int i = 0; i + 4 <= protocols.size(); i += 4) {
+        xcb_atom_t atom;
+        std::memcpy(&atom, protocols.constData() + i, sizeof atom);
+        if (atom != m_wmTakeFocus)
+            kept.push_back(atom);
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
+                        XCB_ATOM_WM_HINTS, 32, 9, withheld.constData());
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_wmProtocols, XCB_ATOM_ATOM, 32,
+                        uint32_t(kept.size()), kept.data());
+    xcb_flush(m_connection);
+    return [this, id, hints, protocols] {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
+                            XCB_ATOM_WM_HINTS, 32, 9, hints.constData());
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, m_wmProtocols, XCB_ATOM_ATOM,
+                            32, uint32_t(protocols.size() / 4), protocols.constData());
+        xcb_flush(m_connection);
+    };
+}

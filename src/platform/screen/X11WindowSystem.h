@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/screen/WindowSystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QSet>
+
+#include <functional>
+
+#include <xcb/xcb.h>
+
+// The window system on an X server (Xorg, or Xwayland under a Wayland compositor).
+class X11WindowSystem : public WindowSystem, private QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    // connection: the application's own connection to the X server.
+    explicit X11WindowSystem(xcb_connection_t *connection, QObject *parent = nullptr);
+    ~X11WindowSystem() override;
+
+    void setSkipTaskbar(QWidget *window) override;
+    void setTopMost(QWidget *window, bool onTop) override;
+    QPoint position(const QWidget *window) override;
+    QPoint nativePosition(const QWidget *window) override;
+    void moveShown(QWidget *window, const QPoint &place) override;
+    bool pointerHeld() override;
+    QPoint pointerOnScreen() override;
+    bool managerMovesWindows() override { return m_xwayland; }
+    bool startMove(QWidget *window, const QPoint &press) override;
+    bool hasXEmbedTray() override;
+    QString xembedTrayProgram() override;
+    void flush() override;
+    void prepareWindow(QWidget *window) override;
+    void placeBeforeShow(QWidget *window) override;
+    void restoreSize(QWidget *window, const QPoint &place) override;
+
+private:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    // Asks the window manager to add or remove up to two states of a mapped window.
+    void sendState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second);
+    // Puts skip-taskbar, skip-pager and, for a window kept on top, above into its property.
+    void writeStates(xcb_window_t window);
+    // The name the running window manager gives itself (EWMH), empty without one.
+    QByteArray managerName();
+    QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type);
+    // Listens for the end of the window that owns the tray selection.
+    void watchTrayOwner(xcb_window_t owner);
+    // Until done is called, an unmapped window asks for no focus (ICCCM's "no input" model:
+    // no input hint, no WM_TAKE_FOCUS), which sway honours when it maps a window. done puts
+    // the window's hints back.
+    std::function<void()> withholdFocus(xcb_window_t window);
+    static bool unmanaged(const QWidget *window);
+    // Moves a window that is not mapped yet past the window manager (see placeBeforeShow).
+    void moveUnmapped(QWidget *window, const QPoint &topLeft);
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    // Interned once: every show and every topmost change uses them.
+    xcb_atom_t m_netWmState = XCB_ATOM_NONE;
+    xcb_atom_t m_skipTaskbar = XCB_ATOM_NONE;
+    xcb_atom_t m_skipPager = XCB_ATOM_NONE;
+    xcb_atom_t m_above = XCB_ATOM_NONE;
+    xcb_atom_t m_moveResize = XCB_ATOM_NONE;
+    xcb_atom_t m_manager = XCB_ATOM_NONE;
+    xcb_atom_t m_traySelection = XCB_ATOM_NONE;
+    xcb_atom_t m_supportingWmCheck = XCB_ATOM_NONE;
+    xcb_atom_t m_netWmName = XCB_ATOM_NONE;
+    xcb_atom_t m_utf8String = XCB_ATOM_NONE;
+    xcb_atom_t m_wmProtocols = XCB_ATOM_NONE;
+    xcb_atom_t m_wmTakeFocus = XCB_ATOM_NONE;
+    bool m_xwayland = false;
+    // The XEmbed tray's selection owner being watched for its end; none when none is.
+    xcb_window_t m_trayOwner = XCB_WINDOW_NONE;
+    // Windows kept on top, for the state property written at every show.
+    QSet<xcb_window_t> m_topMost;
+};

@@ -1,0 +1,152 @@
+#include "platform/screen/NullWindowSystem.h"
+#include "platform/screen/WindowPlacement.h"
+
+#include <QMoveEvent>
+#include <QWidget>
+#include <QtTest>
+
+// A window manager with a will of its own: it can have put the window elsewhere, have a
+// button held, and it records every move the program asks of it.
+struct ManagerStandIn : NullWindowSystem {
+    QPoint place;
+    bool placed = false;
+    bool held = false;
+    QPoint pointer;
+    QList<QPoint> moves;
+    QPoint position(const QWidget *window) override
+    {
+        return placed ? place : NullWindowSystem::position(window);
+    }
+    void moveShown(QWidget *window, const QPoint &to) override
+    {
+        moves << to;
+        placed = false;
+        window->move(to);
+    }
+    bool pointerHeld() override { return held; }
+    QPoint pointerOnScreen() override { return pointer; }
+};
+
+class tst_window_placement : public QObject
+{
+    Q_OBJECT
+
+    struct Window {
+        ManagerStandIn manager;
+        QWidget widget;
+        WindowPlacement *placement;
+        Window()
+        {
+            WindowSystem::setInstance(&manager);
+            widget.setFixedSize(150, 92);
+            widget.move(259, 120);
+            placement = new WindowPlacement(&widget);
+        }
+        ~Window() { WindowSystem::setInstance(nullptr); }
+        void show()
+        {
+            placement->prepareShow();
+            widget.show();
+        }
+        // The manager moved the shown window by itself.
+        void managerMoves(const QPoint &to)
+        {
+            manager.place = to;
+            manager.placed = true;
+            QMoveEvent event(to, widget.pos());
+            QCoreApplication::sendEvent(&widget, &event);
+        }
+    };
+
+private slots:
+    void offScreenPlaceShownOnTheScreen()
+    {
+        // The offscreen platform's screen is 800 x 800.
+        Window w;
+        w.placement->moveTo(QPoint(1800, 1000));
+        QCOMPARE(w.widget.pos(), QPoint(1800, 1000));
+        w.show();
+        QCOMPARE(w.widget.pos(), QPoint(800 - 150, 800 - 92));
+        // The user's place stays until the user moves the widget.
+        QCOMPARE(w.placement->userPlace(), QPoint(1800, 1000));
+        w.placement->placeAtEdge(Qt::Horizontal, 1);
+        QCOMPARE(w.placement->userPlace(), QPoint(0, 708));
+        QCOMPARE(w.manager.moves.last(), QPoint(0, 708));
+    }
+
+    void managersOwnMoveIsPutBackAndNotKept()
+    {
+        Window w;
+        w.show();
+        w.managerMoves(QPoint(259, 154));
+        QCOMPARE(w.placement->userPlace(), QPoint(259, 120));
+        QTRY_COMPARE(w.manager.moves, QList<QPoint>{QPoint(259, 120)});
+        // A manager that keeps the window off that place again is not asked for ever.
+        w.managerMoves(QPoint(259, 154));
+        QTest::qWait(400);
+        QCOMPARE(w.manager.moves.size(), 1);
+        QCOMPARE(w.placement->userPlace(), QPoint(259, 120));
+    }
+
+    void moveWhileAButtonIsHeldIsTheUsers()
+    {
+        // The manager's own drag (a modifier + drag): its end is the user's place.
+        Window w;
+        w.show();
+        w.manager.held = true;
+        w.managerMoves(QPoint(400, 300));
+        w.manager.held = false;
+        QTRY_COMPARE(w.placement->userPlace(), QPoint(400, 300));
+        QTest::qWait(300);
+        QVERIFY(w.manager.moves.isEmpty());
+    }
+
+    void handedOverDragMakesUpTheLostSteps()
+    {
+        // Pressed at 279,150 on the window at 259,120; the manager took the drag 12 pixels
+        // later and ran it to a release at 479,250: the window belongs at 459,220.
+        Window w;
+        w.show();
+        QCOMPARE(w.placement->pressedAt(QPointF(279, 150)), QPoint(259, 120));
+        w.manager.held = true;
+        w.manager.pointer = QPoint(291, 150);
+        w.placement->dragHandedOver();
+        w.managerMoves(QPoint(447, 220));
+        QTest::qWait(50);
+        QVERIFY(w.manager.moves.isEmpty());
+        w.manager.pointer = QPoint(479, 250);
+        w.manager.held = false;
+        QTRY_COMPARE(w.manager.moves, QList<QPoint>{QPoint(459, 220)});
+        QCOMPARE(w.placement->userPlace(), QPoint(459, 220));
+    }
+
+    void handedOverDragRunFromThePressIsLeftThere()
+    {
+        // The manager ran the drag from the press it was given and let it go at 459,220;
+        // Xwayland heard of the release only once the pointer had gone on to 600,400.
+        Window w;
+        w.show();
+        QCOMPARE(w.placement->pressedAt(QPointF(279, 150)), QPoint(259, 120));
+        w.manager.held = true;
+        w.manager.pointer = QPoint(291, 150);
+        w.placement->dragHandedOver();
+        w.managerMoves(QPoint(459, 220));
+        w.manager.pointer = QPoint(600, 400);
+        w.manager.held = false;
+        QTRY_COMPARE(w.placement->userPlace(), QPoint(459, 220));
+        QTest::qWait(100);
+        QVERIFY(w.manager.moves.isEmpty());
+    }
+
+    void programsOwnDragIsTheUsers()
+    {
+        Window w;
+        w.show();
+        w.placement->dragTo(QPoint(300, 200));
+        QCOMPARE(w.widget.pos(), QPoint(300, 200));
+        QCOMPARE(w.placement->userPlace(), QPoint(300, 200));
+    }
+};
+
+QTEST_MAIN(tst_window_placement)
+#include "tst_window_placement.moc"

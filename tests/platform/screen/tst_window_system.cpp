@@ -1,0 +1,63 @@
+#include "platform/screen/NullWindowSystem.h"
+#include "platform/screen/WindowSystem.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+// The window system is chosen once, from the platform the application runs on; offscreen
+// there is none to talk to, and only plain Qt is used.
+class tst_window_system : public QObject
+{
+    Q_OBJECT
+private slots:
+    void offscreenGetsTheNullOne();
+    void nullOneKeepsToQt();
+    void standInReplacesTheChosenOne();
+};
+
+void tst_window_system::offscreenGetsTheNullOne()
+{
+    QVERIFY(dynamic_cast<NullWindowSystem *>(&WindowSystem::instance()));
+    QCOMPARE(&WindowSystem::instance(), &WindowSystem::instance());
+}
+
+void tst_window_system::nullOneKeepsToQt()
+{
+    WindowSystem &system = WindowSystem::instance();
+    QWidget window;
+    window.move(123, 45);
+    QCOMPARE(system.position(&window), QPoint(123, 45));
+    QVERIFY(!system.managerMovesWindows());
+    QVERIFY(!system.hasXEmbedTray());
+    // Nothing places windows behind Qt's back: the place Qt holds stays.
+    system.placeBeforeShow(&window);
+    QCOMPARE(window.pos(), QPoint(123, 45));
+    // Nothing to tell offscreen: the window is left as Qt has it, hidden where it was.
+    const Qt::WindowFlags flags = window.windowFlags();
+    system.setSkipTaskbar(&window);
+    QCOMPARE(window.windowFlags(), flags);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.pos(), QPoint(123, 45));
+    system.setTopMost(&window, true);
+    QVERIFY(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    const WId native = window.winId();
+    system.setTopMost(&window, false);
+    QVERIFY(!window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    // The native window is kept: its states stay with it.
+    QCOMPARE(window.winId(), native);
+}
+
+void tst_window_system::standInReplacesTheChosenOne()
+{
+    WindowSystem &chosen = WindowSystem::instance();
+    NullWindowSystem standIn;
+    WindowSystem::setInstance(&standIn);
+    QCOMPARE(&WindowSystem::instance(), static_cast<WindowSystem *>(&standIn));
+    WindowSystem::setInstance(nullptr);
+    QCOMPARE(&WindowSystem::instance(), &chosen);
+}
+
+QTEST_MAIN(tst_window_system)
+#include "tst_window_system.moc"
