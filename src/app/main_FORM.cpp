@@ -11,12 +11,12 @@
 #include <QLabel>
 #include <QTime>
 
-main_FORM::main_FORM(QWidget *parent)
+main_FORM::main_FORM(WindowSystem &windowSystem, QWidget *parent)
     // Not Qt::Tool: on X11 a frameless tool window with children loses track of its own
     // position after the window manager configures it, and a drag then jumps. The task-bar
     // button is kept away through the window state instead (showEvent).
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      batteryCheck_TMR(500, true, nullptr, IntervalTimer::Skipping)
+      batteryCheck_TMR(500, true, nullptr, IntervalTimer::Skipping), m_windowSystem(windowSystem)
 {
     setObjectName(QStringLiteral("main_FORM"));
     setWindowTitle(QStringLiteral("Tovarin"));
@@ -26,10 +26,10 @@ main_FORM::main_FORM(QWidget *parent)
     // it must not take the keyboard from the window being typed in (_NET_WM_USER_TIME 0).
     // The tray's restore asks for the focus itself.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    WindowSystem::instance().prepareWindow(this);
-    new FixedSizeKeeper(this);
+    m_windowSystem.prepareWindow(this);
+    new FixedSizeKeeper(this, m_windowSystem);
     layoutControls();
-    m_placement = new WindowPlacement(this);
+    m_placement = new WindowPlacement(this, m_windowSystem);
     connect(&batteryCheck_TMR, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
 }
 
@@ -168,7 +168,7 @@ void main_FORM::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The window manager forgets the state when the window is withdrawn: give it again at
     // every show.
-    WindowSystem::instance().setSkipTaskbar(this);
+    m_windowSystem.setSkipTaskbar(this);
 }
 
 void main_FORM::showAtPlace()

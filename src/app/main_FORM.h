@@ -12,6 +12,7 @@
 class QLabel;
 class QMouseEvent;
 class WindowPlacement;
+class WindowSystem;
 
 // The widget: its controls, its pointer gestures and its skin. What a gesture asks for
 // beyond the widget itself is emitted; Program creates everything else and connects it.
@@ -19,7 +20,8 @@ class main_FORM : public QWidget
 {
     Q_OBJECT
 public:
-    explicit main_FORM(QWidget *parent = nullptr);
+    // windowSystem places the widget, keeps it on top and out of the task bar.
+    explicit main_FORM(WindowSystem &windowSystem, QWidget *parent = nullptr);
 
     // ---- Sampling tick, shutdown (app/main_FORM.cpp) ----
     // The tick of batteryCheck_TMR: emits samplingTick.
@@ -68,7 +70,7 @@ public:
     // 2 Ctrl, 4 Alt.
     void maskRelease(int button, int shift);
     // Into the topmost group for -1, out of it for any other flag.
-    static void SetTopMost(QWidget *window, qint16 flag);
+    void SetTopMost(QWidget *window, qint16 flag);
     void showDebugWindow() { emit showLogRequested(); }
     void ViewPomuConfig() { emit pomuConfigRequested(); }
     void Call_Configure() { emit configureRequested(); }
@@ -107,6 +109,7 @@ private:
     void layoutControls();
     QPoint maskPoint(const QMouseEvent *event) const;
 
+    WindowSystem &m_windowSystem;
     // The window's place on the screen during a drag: taken from the window system at the
     // press, then moved along with the pointer.
     QPoint m_dragPlace;

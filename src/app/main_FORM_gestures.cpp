@@ -93,7 +93,7 @@ void main_FORM::moveFormWindow(int X, int Y)
     const bool handedOver = mouseDownFlag == 2 && m_dragByManager;
     if (!handedOver) {
         // A drag handed over after its button was let go would run on without it.
-        WindowSystem &system = WindowSystem::instance();
+        WindowSystem &system = m_windowSystem;
         m_dragByManager = mouseDownFlag == 1 && system.managerMovesWindows() &&
                           system.pointerHeld() && windowHandle() &&
                           system.startMove(this, m_placement->pressOnScreen());
@@ -143,5 +143,5 @@ void main_FORM::placeAtEdge(Qt::Orientation orientation, int index)
 
 void main_FORM::SetTopMost(QWidget *window, qint16 flag)
 {
-    WindowSystem::instance().setTopMost(window, flag == -1);
+    m_windowSystem.setTopMost(window, flag == -1);
 }

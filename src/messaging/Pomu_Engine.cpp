@@ -127,11 +127,14 @@ void Pomu_Engine::replyEnded()
 {
     status(SstpReply::statusText(m_reply));
     closeSocket();
+    m_resetAvailable = false;
     emit resetAvailable(false);
 }
 
 void Pomu_Engine::rearm(qint16 useSwitch)
 {
+    // The reset was used up, whatever the switch.
+    m_resetAvailable = false;
     if (talkState == 0 && useSwitch == 1)
         talkState = 1;
 }
@@ -158,5 +161,6 @@ void Pomu_Engine::fail(const QString &description)
     status(QStringLiteral("ERR：") + description);
     closeSocket();
     talkState = 0;
+    m_resetAvailable = true;
     emit resetAvailable(true);
 }

@@ -30,8 +30,6 @@ struct PlacedWindowSystem : NullWindowSystem {
 
 struct UsePlacedWindowSystem {
     PlacedWindowSystem system;
-    UsePlacedWindowSystem() { WindowSystem::setInstance(&system); }
-    ~UsePlacedWindowSystem() { WindowSystem::setInstance(nullptr); }
 };
 
 class TestGestures : public QObject
@@ -39,7 +37,11 @@ class TestGestures : public QObject
     Q_OBJECT
 
     struct Widget : WidgetFixture {
-        Widget() { program.Form_Load(); }
+        explicit Widget(WindowSystem *windows = nullptr)
+            : WidgetFixture({1, 1, 100, 1}, false, windows)
+        {
+            program.Form_Load();
+        }
     };
 
     // Sends what a real pointer would: a global position, and the local one measured
@@ -234,7 +236,7 @@ private slots:
     {
         QFETCH(bool, managerMoves);
         UsePlacedWindowSystem placed;
-        Widget w;
+        Widget w(&placed.system);
         placed.system.place = w.form.pos() + QPoint(141, 180);
         placed.system.managerMoves = managerMoves;
         // Where the pointer really is over the face: measured from the place on the screen.
@@ -254,7 +256,7 @@ private slots:
         // A window manager that put the widget elsewhere by itself (a bar that appeared) does
         // not choose the place that is saved; a drag from there does.
         UsePlacedWindowSystem placed;
-        Widget w;
+        Widget w(&placed.system);
         placed.system.place = QPoint(200, 100);
         w.program.Save_INI();
         QFile file(w.program.IniFile);

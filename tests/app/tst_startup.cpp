@@ -65,10 +65,11 @@ private slots:
         QCOMPARE(program.powerTracker().PowerStatus, 1);
         QCOMPARE(program.IniFile, QDir(folder.path()).filePath(QStringLiteral("tovarin.ini")));
         QCOMPARE(program.skinPath, QDir(folder.path()).filePath(QStringLiteral("skin")));
+        // The settings window carries the tray's menu; the messaging window is made when it
+        // is first shown.
         QVERIFY(program.hasConfigForm());
-        QVERIFY(program.hasPomuConfigForm());
+        QVERIFY(!program.hasPomuConfigForm());
         QVERIFY(!program.configForm()->isVisible());
-        QVERIFY(!program.pomuConfigForm()->isVisible());
         QVERIFY(!program.configForm()->headerMenu->menuAction()->isVisible());
         // Nothing is written before the first save.
         QVERIFY(!QFile::exists(program.IniFile));

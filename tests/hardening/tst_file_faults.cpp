@@ -131,7 +131,7 @@ void tst_FileFaults::startUp()
     if (file == QLatin1String("tovarin.ini")) {
         said = QStringLiteral("Load_INI: %1 not read (%2)").arg(path, problem);
         // As without a file: nothing of it applied.
-        QCOMPARE(f.program.backPicture, QString());
+        QCOMPARE(f.program.settings().backPicture, QString());
     } else if (file == QLatin1String("pomu_sstp.txt")) {
         said = MessageTableReader::failedLine(path, problem);
     } else {
@@ -147,7 +147,7 @@ void tst_FileFaults::startUp()
         QCOMPARE(f.program.messageTable.text(QStringLiteral("InPowerSourceStart")),
                  QStringLiteral("hello"));
     if (file != QLatin1String("tovarin.ini"))
-        QCOMPARE(f.program.backPicture, kSkin);
+        QCOMPARE(f.program.settings().backPicture, kSkin);
 }
 
 void tst_FileFaults::skinPreview_data()
@@ -197,7 +197,7 @@ void tst_FileFaults::unreadableSettingsAreMentioned()
     const QString log = f.program.debugForm()->logText();
     QVERIFY2(log.contains(QStringLiteral("Load_INI: %1 not read (Permission denied)").arg(ini)),
              qPrintable(log));
-    QCOMPARE(f.program.backPicture, QString());
+    QCOMPARE(f.program.settings().backPicture, QString());
 }
 
 void tst_FileFaults::saveReplacesNoDevice_data()

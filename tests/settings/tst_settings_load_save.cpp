@@ -3,9 +3,11 @@
 #include "app/Program.h"
 #include "forms/CheckBoxValue.h"
 #include "log/debug_FORM.h"
+#include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/files/Cp932Codec.h"
 #include "platform/screen/WindowPlacement.h"
+#include "settings/Settings.h"
 #include "settings/config_FORM.h"
 
 #include <QCheckBox>
@@ -62,7 +64,7 @@ private slots:
     void firstSaveWritesTheDesignValues();
     void roundTripOfAllFourteenSettings();
     void noFileChangesNothingAndCreatesNothing();
-    void windowsComeIntoBeingOnFirstTouch();
+    void readingMakesNoWindow();
     void fileOrderLaterLineWins();
     void stoppingRules_data();
     void stoppingRules();
@@ -98,7 +100,7 @@ void tst_settings_load_save::roundTripOfAllFourteenSettings()
         config->batteryMedium_TXT->setText(QStringLiteral("40.5"));
         config->batteryLower_TXT->setText(QStringLiteral("7"));
         config->batteryDone_TXT->setText(QStringLiteral("1"));
-        program.backPicture = QStringLiteral("夜空=青");
+        program.settings().backPicture = QStringLiteral("夜空=青");
         pomuConfig_FORM *pomu = program.pomuConfigForm();
         pomu->pomuAddr_TXT->setText(QStringLiteral("192.168.0.2"));
         pomu->pomuPort_TXT->setText(QStringLiteral("9801"));
@@ -142,7 +144,7 @@ void tst_settings_load_save::roundTripOfAllFourteenSettings()
     QCOMPARE(config->batteryMedium_TXT->text(), QStringLiteral("40.5"));
     QCOMPARE(config->batteryLower_TXT->text(), QStringLiteral("7"));
     QCOMPARE(config->batteryDone_TXT->text(), QStringLiteral("1"));
-    QCOMPARE(program.backPicture, QStringLiteral("夜空=青"));
+    QCOMPARE(program.settings().backPicture, QStringLiteral("夜空=青"));
     pomuConfig_FORM *pomu = program.pomuConfigForm();
     QCOMPARE(pomu->pomuAddr_TXT->text(), QStringLiteral("192.168.0.2"));
     QCOMPARE(pomu->pomuPort_TXT->text(), QStringLiteral("9801"));
@@ -168,20 +170,27 @@ void tst_settings_load_save::noFileChangesNothingAndCreatesNothing()
     QVERIFY(w.log().isEmpty() || !w.log().contains(QStringLiteral("Load_INI")));
 }
 
-void tst_settings_load_save::windowsComeIntoBeingOnFirstTouch()
+void tst_settings_load_save::readingMakesNoWindow()
 {
     Widget w;
-    w.load("WindowPositionLeft=150\r\nBackPicture=a\r\nPomuSender=x\r\n");
+    w.load("WindowPositionLeft=150\r\nBackPicture=a\r\nPomuSender=x\r\nBatteryDone=3\r\n");
     QCOMPARE(w.form.x(), 10);
-    QCOMPARE(w.program.backPicture, QStringLiteral("a"));
+    QCOMPARE(w.program.settings().backPicture, QStringLiteral("a"));
+    QCOMPARE(w.program.settings().pomuSender, QStringLiteral("x"));
+    QCOMPARE(w.program.settings().batteryDone, QStringLiteral("3"));
     QVERIFY(!w.program.hasConfigForm());
-    QVERIFY(w.program.hasPomuConfigForm());
+    QVERIFY(!w.program.hasPomuConfigForm());
+    // Made when first touched, each window shows what was read.
+    QCOMPARE(w.program.configForm()->batteryDone_TXT->text(), QStringLiteral("3"));
+    QCOMPARE(w.program.pomuConfigForm()->pomuSender_TXT->text(), QStringLiteral("x"));
 
+    // A window made before a reading shows it too.
     Widget v;
-    v.load("BatteryDone=3\r\n");
-    QVERIFY(v.program.hasConfigForm());
-    QVERIFY(!v.program.hasPomuConfigForm());
-    QCOMPARE(v.program.configForm()->batteryDone_TXT->text(), QStringLiteral("3"));
+    config_FORM *config = v.program.configForm();
+    pomuConfig_FORM *pomu = v.program.pomuConfigForm();
+    v.load("BatteryDone=4\r\nPomuSender=y\r\n");
+    QCOMPARE(config->batteryDone_TXT->text(), QStringLiteral("4"));
+    QCOMPARE(pomu->pomuSender_TXT->text(), QStringLiteral("y"));
 }
 
 void tst_settings_load_save::fileOrderLaterLineWins()
@@ -293,20 +302,28 @@ void tst_settings_load_save::clickReactionsOnlyOnAChange()
 
     Widget w;
     const bool aot = key == "AllwaysOnTop";
-    QCheckBox *box =
-        aot ? w.program.configForm()->allwaysOnTop_CHK : w.program.pomuConfigForm()->usePomu_CHK;
-    setCheckValue(box, before);
-    // The topmost state set against the stored value: only AOT_Check can bring it in line.
+    Settings &settings = w.program.settings();
+    (aot ? settings.allwaysOnTop : settings.pomuTalk) = before;
+    // The topmost state and the talk switch set against the stored value: only the click
+    // reaction can bring them in line.
     if (aot)
-        main_FORM::SetTopMost(&w.form, stored == 1 ? 0 : -1);
-    QSignalSpy reactions(box, &QCheckBox::stateChanged);
+        w.form.SetTopMost(&w.form, stored == 1 ? 0 : -1);
+    const qint16 unlike = 7;
+    w.program.pomuEngine().talkState = unlike;
 
     w.load(key + "=" + QByteArray::number(stored) + "\r\n");
 
-    QCOMPARE(checkValue(box), stored);
-    QCOMPARE(reactions.size(), reacts ? 1 : 0);
+    QCOMPARE(aot ? settings.allwaysOnTop : settings.pomuTalk, stored);
     if (aot)
         QCOMPARE(topMost(w.form), reacts ? stored == 1 : stored != 1);
+    else
+        QCOMPARE(w.program.pomuEngine().talkState, reacts ? qint16(stored) : unlike);
+    // Reading the file makes no window; one made later shows the value.
+    QVERIFY(!w.program.hasConfigForm());
+    QVERIFY(!w.program.hasPomuConfigForm());
+    QCheckBox *box =
+        aot ? w.program.configForm()->allwaysOnTop_CHK : w.program.pomuConfigForm()->usePomu_CHK;
+    QCOMPARE(checkValue(box), stored);
 }
 
 void tst_settings_load_save::saveWhereTheFolderCannotBe()

@@ -13,12 +13,16 @@
 #include <QList>
 #include <QRect>
 
+#include <memory>
+
 // The program and its widget over a fake power source and a program folder of the test's own.
 // Ending the program only counts, so that the test goes on after it. Every script the power state
 // hands over is recorded in order.
 struct WidgetFixture {
-    explicit WidgetFixture(PowerReadings readings = {1, 1, 100, 1}, bool withShippedFiles = false)
-        : power(readings), dir(withShippedFiles)
+    // windows: a window system of the test's, which outlives the fixture; else the display's.
+    explicit WidgetFixture(PowerReadings readings = {1, 1, 100, 1}, bool withShippedFiles = false,
+                           WindowSystem *windows = nullptr)
+        : power(readings), dir(withShippedFiles), givenWindows(windows)
     {
         program.endProcess = [this] { ++ended; };
         QObject::connect(&program.powerTracker(), &PowerTracker::speak,
@@ -39,7 +43,11 @@ struct WidgetFixture {
 
     FakePowerSource power;
     ProgramFolderFixture dir;
-    Program program{power, dir.path()};
+    WindowSystem *givenWindows = nullptr;
+    std::unique_ptr<Program> ownProgram{
+        givenWindows ? std::make_unique<Program>(power, *givenWindows, dir.path())
+                     : std::make_unique<Program>(power, dir.path())};
+    Program &program = *ownProgram;
     main_FORM &form = program.widget();
     int ended = 0;
 

@@ -37,12 +37,10 @@ class tst_window_placement : public QObject
         WindowPlacement *placement;
         Window()
         {
-            WindowSystem::setInstance(&manager);
             widget.setFixedSize(150, 92);
             widget.move(259, 120);
-            placement = new WindowPlacement(&widget);
+            placement = new WindowPlacement(&widget, manager);
         }
-        ~Window() { WindowSystem::setInstance(nullptr); }
         void show()
         {
             placement->prepareShow();
