@@ -50,7 +50,8 @@ void tick_bench::unchangedTickBetweenThresholds()
     {
         form.batteryCheck_TMR_Timer();
     }
-    QCOMPARE(form.batteryStatus_LBL->text(), QStringLiteral("まだまだ！"));
+    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("batteryStatus_LBL"))->text(),
+             QStringLiteral("まだまだ！"));
 }
 
 QTEST_MAIN(tick_bench)

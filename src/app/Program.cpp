@@ -73,14 +73,14 @@ Program::Program(PowerSource &power, std::unique_ptr<WindowSystem> ownWindowSyst
     // The sampling tick runs only after one of its inputs changed. This connection comes
     // before the tracker's own (made when the tracker is created, below), so that a tick due
     // while the tracker lets pending events run finds the new readings marked.
-    connect(&SysInfo, &PowerSource::PowerStatusChanged, &w.batteryCheck_TMR,
+    connect(&SysInfo, &PowerSource::PowerStatusChanged, &w.batteryCheck_TMR(),
             &IntervalTimer::markChanged);
-    connect(&w.batteryCheck_TMR, &IntervalTimer::intervalChanged, this,
-            [this] { m_widget.batteryCheck_TMR.markChanged(); });
+    connect(&w.batteryCheck_TMR(), &IntervalTimer::intervalChanged, this,
+            [this] { m_widget.batteryCheck_TMR().markChanged(); });
     m_power = new PowerTracker(
         SysInfo, [this](const QString &key) { return messageTable.text(key); },
         [this] { return thresholds(); }, this);
-    connect(m_power, &PowerTracker::acStatusRecorded, &w.batteryCheck_TMR,
+    connect(m_power, &PowerTracker::acStatusRecorded, &w.batteryCheck_TMR(),
             &IntervalTimer::markChanged);
     connect(m_power, &PowerTracker::batteryStatusShown, &w, &main_FORM::showBatteryStatus);
     connect(m_power, &PowerTracker::batteryTimeShown, &w, &main_FORM::showBatteryTime);
@@ -93,7 +93,7 @@ Program::Program(PowerSource &power, std::unique_ptr<WindowSystem> ownWindowSyst
     connect(&w, &main_FORM::pomuConfigRequested, this, &Program::ViewPomuConfig);
     connect(&w, &main_FORM::configureRequested, this, &Program::Call_Configure);
     connect(&w, &main_FORM::unloadRequested, this, &Program::Form_Unload);
-    w.trayShown = [this] { return m_tray.trayShown(); };
+    w.setTrayShown([this] { return m_tray.trayShown(); });
     connect(&m_tray, &TrayIcon::restoreRequested, &w, &main_FORM::restoreWidget);
     connect(&m_tray, &TrayIcon::trayGone, this, [this] {
         if (m_unloading || m_widget.isVisible())
@@ -122,9 +122,7 @@ void Program::Form_Load()
              rule + QStringLiteral("\r\n"));
     DebugOut(m_layout.description());
 
-    // A fixed size, said in the size hints too: tiling window managers float such windows.
-    w.setFixedSize(w.base_PCT->size());
-    w.mask_LBL->setGeometry(w.base_PCT->rect());
+    w.fitToFace();
 
     Load_PomuSSTP();
 
@@ -140,7 +138,7 @@ void Program::Form_Load()
     }
 
     // Skins without a bar picture of their own take this one.
-    w.bakBar_PCT->setPixmap(w.bar_PCT->pixmap());
+    w.keepBuiltInBar();
 
     IniFile = m_layout.settingsFile();
 
@@ -151,7 +149,7 @@ void Program::Form_Load()
     Load_INI();
     m_settingsUnread = false;
 
-    w.mouseDownFlag = 0;
+    w.resetMouseDownFlag();
     // The level messages stay silent until an AC status is recorded again.
     m_power->PowerStatus = LevelBands::kNoStatusRecorded;
     m_skinFoldersBefore = m_layout.skinFolders();
@@ -176,7 +174,7 @@ void Program::Form_Load()
     m_power->BatteryStat(0, 0);
     m_power->FirstBootMessage();
 
-    w.batteryCheck_TMR.markChanged();
+    w.batteryCheck_TMR().markChanged();
     // Shown only once the greeting is handed over.
     w.showAtPlace();
 }
@@ -189,8 +187,7 @@ void Program::samplingTick()
 
 void Program::ToolTipMessage()
 {
-    const PowerDisplay::Shown shown =
-        PowerDisplay::of(SysInfo.readings(), m_widget.barBase_PCT->width());
+    const PowerDisplay::Shown shown = PowerDisplay::of(SysInfo.readings(), m_widget.barFullWidth());
     m_widget.showReadings(shown);
     if (m_tray.trayIcon.setTip(shown.tip))
         m_tray.trayModify();
@@ -361,7 +358,7 @@ skinSelect_FORM *Program::skinSelectForm()
 {
     if (!m_skinSelect) {
         m_skinSelect = new skinSelect_FORM(m_windowSystem);
-        m_skinSelect->setPreviewSource(skinFolders(), m_widget.bakBar_PCT->pixmap());
+        m_skinSelect->setPreviewSource(skinFolders(), m_widget.builtInBar());
         connect(m_skinSelect, &skinSelect_FORM::logEntry, this, &Program::DebugOut);
         // Only a skin that was applied becomes the chosen one.
         connect(m_skinSelect, &skinSelect_FORM::skinChosen, this, [this](const QString &name) {

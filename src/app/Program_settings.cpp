@@ -39,7 +39,7 @@ constexpr Binding kBindings[SettingsFile::kKeyCount] = {
      [](Program &p, const Entry &e, const Settings &) {
          // A text the timer cannot take is kept all the same; the interval stays.
          if (e.applicable)
-             p.widget().batteryCheck_TMR.setInterval(int(e.number));
+             p.widget().batteryCheck_TMR().setInterval(int(e.number));
      }},
     {SettingsFile::AllwaysOnTop,
      [](Program &p, const Entry &, const Settings &before) {
@@ -146,11 +146,11 @@ void Program::applySamplingTime(const QString &text)
     // A text the timer cannot take leaves the sampling as it was; the text itself stays, and
     // was saved, as typed.
     if (const std::optional<int> interval = SettingsFile::samplingInterval(text)) {
-        m_widget.batteryCheck_TMR.setInterval(*interval);
+        m_widget.batteryCheck_TMR().setInterval(*interval);
     } else {
         DebugOut(QStringLiteral("SamplingTime: \"%1\" is no interval from 0 to 65535 ms; "
                                 "sampling stays at %2 ms")
                      .arg(text)
-                     .arg(m_widget.batteryCheck_TMR.interval()));
+                     .arg(m_widget.batteryCheck_TMR().interval()));
     }
 }

@@ -16,7 +16,7 @@ main_FORM::main_FORM(WindowSystem &windowSystem, QWidget *parent)
     // position after the window manager configures it, and a drag then jumps. The task-bar
     // button is kept away through the window state instead (showEvent).
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      batteryCheck_TMR(500, true, nullptr, IntervalTimer::Skipping), m_windowSystem(windowSystem)
+      m_batteryCheck(500, true, nullptr, IntervalTimer::Skipping), m_windowSystem(windowSystem)
 {
     setObjectName(QStringLiteral("main_FORM"));
     setWindowTitle(QStringLiteral("Tovarin"));
@@ -30,7 +30,7 @@ main_FORM::main_FORM(WindowSystem &windowSystem, QWidget *parent)
     new FixedSizeKeeper(this, m_windowSystem);
     layoutControls();
     m_placement = new WindowPlacement(this, m_windowSystem);
-    connect(&batteryCheck_TMR, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
+    connect(&m_batteryCheck, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
 }
 
 void main_FORM::layoutControls()
@@ -108,6 +108,27 @@ void main_FORM::layoutControls()
     mask_LBL->installEventFilter(this);
 }
 
+void main_FORM::fitToFace()
+{
+    setFixedSize(base_PCT->size());
+    mask_LBL->setGeometry(base_PCT->rect());
+}
+
+void main_FORM::keepBuiltInBar()
+{
+    bakBar_PCT->setPixmap(bar_PCT->pixmap());
+}
+
+QPixmap main_FORM::builtInBar() const
+{
+    return bakBar_PCT->pixmap();
+}
+
+int main_FORM::barFullWidth() const
+{
+    return barBase_PCT->width();
+}
+
 void main_FORM::batteryCheck_TMR_Timer()
 {
     // What the tick itself writes is no input of the next one.
@@ -119,7 +140,7 @@ void main_FORM::batteryCheck_TMR_Timer()
 void main_FORM::markSamplingInput()
 {
     if (!m_sampling)
-        batteryCheck_TMR.markChanged();
+        m_batteryCheck.markChanged();
 }
 
 void main_FORM::showReadings(const PowerDisplay::Shown &shown)

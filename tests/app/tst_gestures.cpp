@@ -50,7 +50,7 @@ class TestGestures : public QObject
                      Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                      QWidget *target = nullptr)
     {
-        QWidget *receiver = target ? target : form.mask_LBL;
+        QWidget *receiver = target ? target : form.findChild<QLabel *>(QStringLiteral("mask_LBL"));
         const QPoint local = receiver->mapFromGlobal(global);
         QMouseEvent event(type, local, global, button, held, modifiers);
         QApplication::sendEvent(receiver, &event);
@@ -59,7 +59,8 @@ class TestGestures : public QObject
     static void click(main_FORM &form, QPoint local, Qt::MouseButton button,
                       Qt::KeyboardModifiers modifiers)
     {
-        const QPoint global = form.mask_LBL->mapToGlobal(local);
+        const QPoint global =
+            form.findChild<QLabel *>(QStringLiteral("mask_LBL"))->mapToGlobal(local);
         send(form, QEvent::MouseButtonPress, global, button, button, modifiers);
         send(form, QEvent::MouseButtonRelease, global, button, Qt::NoButton, modifiers);
     }
@@ -129,7 +130,7 @@ private slots:
         QCOMPARE(w.form.pos(), before);
         QCOMPARE(w.ended, 0);
         QVERIFY(w.form.isVisible());
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
     }
 
     void shiftClickEnds()
@@ -164,20 +165,21 @@ private slots:
         Widget w;
         const auto b = Qt::MouseButton(button);
         const QPoint start = w.form.pos();
-        const QPoint grab = w.form.mask_LBL->mapToGlobal(QPoint(12, 9));
+        const QPoint grab =
+            w.form.findChild<QLabel *>(QStringLiteral("mask_LBL"))->mapToGlobal(QPoint(12, 9));
         send(w.form, QEvent::MouseButtonPress, grab, b, b);
-        QCOMPARE(w.form.mouseDownFlag, qint16(1));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(1));
         send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, b);
         QCOMPARE(w.form.pos(), start + QPoint(30, 10));
-        QCOMPARE(w.form.mouseDownFlag, qint16(2));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(2));
         send(w.form, QEvent::MouseMove, grab + QPoint(-5, 42), Qt::NoButton, b);
         QCOMPARE(w.form.pos(), start + QPoint(-5, 42));
         // A move by nothing still counts as a drag.
         send(w.form, QEvent::MouseMove, grab + QPoint(-5, 42), Qt::NoButton, b);
-        QCOMPARE(w.form.mouseDownFlag, qint16(2));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(2));
         send(w.form, QEvent::MouseButtonRelease, grab + QPoint(-5, 42), b, Qt::NoButton,
              Qt::KeyboardModifiers(releaseModifiers));
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
         QCOMPARE(w.form.pos(), start + QPoint(-5, 42));
         QCOMPARE(w.ended, 0);
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -187,18 +189,19 @@ private slots:
     void secondButtonRestartsTheClick()
     {
         Widget w;
-        const QPoint p = w.form.mask_LBL->mapToGlobal(QPoint(20, 20));
+        const QPoint p =
+            w.form.findChild<QLabel *>(QStringLiteral("mask_LBL"))->mapToGlobal(QPoint(20, 20));
         send(w.form, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
         send(w.form, QEvent::MouseMove, p + QPoint(4, 0), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(w.form.mouseDownFlag, qint16(2));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(2));
         // A press of another button while dragging makes the next release a click again.
         send(w.form, QEvent::MouseButtonPress, p + QPoint(4, 0), Qt::RightButton,
              Qt::LeftButton | Qt::RightButton);
-        QCOMPARE(w.form.mouseDownFlag, qint16(1));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(1));
         send(w.form, QEvent::MouseButtonRelease, p + QPoint(4, 0), Qt::RightButton, Qt::LeftButton,
              Qt::AltModifier);
         QVERIFY(w.program.configForm()->isVisible());
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
         // Moves after that release, with the left button still held, drag nothing.
         const QPoint at = w.form.pos();
         send(w.form, QEvent::MouseMove, p + QPoint(40, 40), Qt::NoButton, Qt::LeftButton);
@@ -212,16 +215,20 @@ private slots:
     {
         Widget w;
         const QPoint start = w.form.pos();
-        const QPoint p = w.form.bar_PCT->mapToGlobal(QPoint(3, 3));
-        QCOMPARE(w.form.base_PCT->childAt(w.form.base_PCT->mapFromGlobal(p)), w.form.bar_PCT);
+        const QPoint p =
+            w.form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->mapToGlobal(QPoint(3, 3));
+        QCOMPARE(
+            w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))
+                ->childAt(w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->mapFromGlobal(p)),
+            w.form.findChild<QLabel *>(QStringLiteral("bar_PCT")));
         send(w.form, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier,
-             w.form.bar_PCT);
+             w.form.findChild<QLabel *>(QStringLiteral("bar_PCT")));
         send(w.form, QEvent::MouseMove, p + QPoint(20, 5), Qt::NoButton, Qt::LeftButton,
-             Qt::NoModifier, w.form.bar_PCT);
+             Qt::NoModifier, w.form.findChild<QLabel *>(QStringLiteral("bar_PCT")));
         send(w.form, QEvent::MouseButtonRelease, p + QPoint(20, 5), Qt::LeftButton, Qt::NoButton,
-             Qt::ShiftModifier, w.form.bar_PCT);
+             Qt::ShiftModifier, w.form.findChild<QLabel *>(QStringLiteral("bar_PCT")));
         QCOMPARE(w.form.pos(), start);
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
         QCOMPARE(w.ended, 0);
     }
 
@@ -240,7 +247,9 @@ private slots:
         placed.system.place = w.form.pos() + QPoint(141, 180);
         placed.system.managerMoves = managerMoves;
         // Where the pointer really is over the face: measured from the place on the screen.
-        const QPoint grab = placed.system.place + w.form.mask_LBL->mapTo(&w.form, QPoint(12, 9));
+        const QPoint grab =
+            placed.system.place +
+            w.form.findChild<QLabel *>(QStringLiteral("mask_LBL"))->mapTo(&w.form, QPoint(12, 9));
         send(w.form, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
         send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, Qt::LeftButton);
         QCOMPARE(w.form.pos(), placed.system.place + QPoint(30, 10));
@@ -248,7 +257,7 @@ private slots:
         QCOMPARE(w.form.pos(), placed.system.place + QPoint(-5, 42));
         send(w.form, QEvent::MouseButtonRelease, grab + QPoint(-5, 42), Qt::LeftButton,
              Qt::NoButton);
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
     }
 
     void saveWritesTheUserPlaceNotTheManagers()
@@ -281,20 +290,25 @@ private slots:
     {
         // Tiling window managers float windows whose size cannot change.
         Widget w;
-        QCOMPARE(w.form.minimumSize(), w.form.base_PCT->size());
-        QCOMPARE(w.form.maximumSize(), w.form.base_PCT->size());
+        QCOMPARE(w.form.minimumSize(),
+                 w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->size());
+        QCOMPARE(w.form.maximumSize(),
+                 w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->size());
     }
 
     void maskCoversTheFaceAndLabels()
     {
         Widget w;
-        QCOMPARE(w.form.size(), w.form.base_PCT->size());
-        QCOMPARE(w.form.mask_LBL->geometry(), w.form.base_PCT->rect());
+        QCOMPARE(w.form.size(), w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->size());
+        QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("mask_LBL"))->geometry(),
+                 w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->rect());
         // A press on a caption or value label reaches the mask.
-        for (QLabel *label :
-             {w.form.powerSourceCAP_LBL, w.form.batteryStatus_LBL, w.form.batteryTime_LBL}) {
+        for (QLabel *label : {w.form.findChild<QLabel *>(QStringLiteral("powerSourceCAP_LBL")),
+                              w.form.findChild<QLabel *>(QStringLiteral("batteryStatus_LBL")),
+                              w.form.findChild<QLabel *>(QStringLiteral("batteryTime_LBL"))}) {
             const QPoint inside = label->geometry().center();
-            QCOMPARE(w.form.base_PCT->childAt(inside), w.form.mask_LBL);
+            QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->childAt(inside),
+                     w.form.findChild<QLabel *>(QStringLiteral("mask_LBL")));
         }
     }
 };

@@ -59,8 +59,8 @@ private slots:
         // The design place, 3885 and 1800 twips.
         QCOMPARE(form.pos(), QPoint(259, 120));
         QCOMPARE(form.size(), QSize(150, 92));
-        QCOMPARE(form.batteryCheck_TMR.interval(), 500);
-        QVERIFY(form.batteryCheck_TMR.isActive());
+        QCOMPARE(form.batteryCheck_TMR().interval(), 500);
+        QVERIFY(form.batteryCheck_TMR().isActive());
         QCOMPARE(program.pomuEngine().talkState, qint16(1));
         QCOMPARE(program.powerTracker().PowerStatus, 1);
         QCOMPARE(program.IniFile, QDir(folder.path()).filePath(QStringLiteral("tovarin.ini")));

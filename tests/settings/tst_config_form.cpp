@@ -206,7 +206,7 @@ void tst_config_form::closeButton()
     w.config()->close_BTN->click();
 
     QVERIFY(w.config()->isHidden());
-    QCOMPARE(w.form.batteryCheck_TMR.interval(), interval);
+    QCOMPARE(w.form.batteryCheck_TMR().interval(), interval);
     QCOMPARE(w.config()->samplingTime_TXT->text(), text);
     QVERIFY(w.saved().contains("\r\nSamplingTime=" + text.toLatin1() + "\r\n"));
     QCOMPARE(w.program.debugForm()->logText().contains(QStringLiteral("SamplingTime: \"") + text),

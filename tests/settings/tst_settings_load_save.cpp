@@ -137,7 +137,7 @@ void tst_settings_load_save::roundTripOfAllFourteenSettings()
     QCOMPARE(form.pos(), QPoint(-10, 37));
     config_FORM *config = program.configForm();
     QCOMPARE(config->samplingTime_TXT->text(), QStringLiteral("1000"));
-    QCOMPARE(form.batteryCheck_TMR.interval(), 1000);
+    QCOMPARE(form.batteryCheck_TMR().interval(), 1000);
     QCOMPARE(checkValue(config->allwaysOnTop_CHK), 1);
     QVERIFY(topMost(form));
     QCOMPARE(config->batteryFull_TXT->text(), QStringLiteral("99"));
@@ -163,7 +163,7 @@ void tst_settings_load_save::noFileChangesNothingAndCreatesNothing()
     const QPoint before = w.form.pos();
     w.program.Load_INI();
     QCOMPARE(w.form.pos(), before);
-    QCOMPARE(w.form.batteryCheck_TMR.interval(), 500);
+    QCOMPARE(w.form.batteryCheck_TMR().interval(), 500);
     QVERIFY(!w.program.hasConfigForm());
     QVERIFY(!w.program.hasPomuConfigForm());
     QVERIFY(!QFile::exists(w.program.IniFile));
@@ -200,7 +200,7 @@ void tst_settings_load_save::fileOrderLaterLineWins()
     w.load("PomuPort=1\nComment=none\nSamplingTime=700\nWindowPositionTop=-30\nPomuPort=2\n");
     QCOMPARE(w.program.pomuConfigForm()->pomuPort_TXT->text(), QStringLiteral("2"));
     QCOMPARE(w.program.configForm()->samplingTime_TXT->text(), QStringLiteral("700"));
-    QCOMPARE(w.form.batteryCheck_TMR.interval(), 700);
+    QCOMPARE(w.form.batteryCheck_TMR().interval(), 700);
     QCOMPARE(w.form.y(), -2);
 }
 
@@ -260,7 +260,7 @@ void tst_settings_load_save::stoppingRules()
     config_FORM *config = w.program.configForm();
     pomuConfig_FORM *pomu = w.program.pomuConfigForm();
     QCOMPARE(config->samplingTime_TXT->text(), samplingText);
-    QCOMPARE(w.form.batteryCheck_TMR.interval(), interval);
+    QCOMPARE(w.form.batteryCheck_TMR().interval(), interval);
     QCOMPARE(w.form.y(), top);
     QCOMPARE(config->batteryMedium_TXT->text(), medium);
     QCOMPARE(checkValue(config->allwaysOnTop_CHK), allwaysOnTop);

@@ -50,8 +50,9 @@ void tst_set_object_position::faceSizesTheWindow()
     widget->writeSkin(QStringLiteral("big"), "FontColor=0\r\n", QSize(200, 120));
     QVERIFY(program->SetObjectPosition(QStringLiteral("big")));
     QCOMPARE(form->size(), QSize(200, 120));
-    QCOMPARE(form->base_PCT->size(), QSize(200, 120));
-    QCOMPARE(form->mask_LBL->geometry(), QRect(0, 0, 200, 120));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("base_PCT"))->size(), QSize(200, 120));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("mask_LBL"))->geometry(),
+             QRect(0, 0, 200, 120));
 }
 
 void tst_set_object_position::placesFromTheSkin()
@@ -60,19 +61,31 @@ void tst_set_object_position::placesFromTheSkin()
                       "PowerSource=20,30,99\r\nBatteryStatus=21,46\r\nBatteryTime=22,62\r\n"
                       "ProgressBar=10,80\r\nFontColor=0\r\n");
     QVERIFY(program->SetObjectPosition(QStringLiteral("s")));
-    const int h = form->barPercente0_LBL->height();
-    QCOMPARE(form->powerSourceCAP_LBL->pos(), QPoint(20, 30));
-    QCOMPARE(form->batteryStatusCAP_LBL->pos(), QPoint(21, 46));
-    QCOMPARE(form->batteryTimeCAP_LBL->pos(), QPoint(22, 62));
-    QCOMPARE(form->powerSource_LBL->pos(), QPoint(20 + form->powerSourceCAP_LBL->width(), 30));
-    QCOMPARE(form->batteryTime_LBL->pos(), QPoint(22 + form->batteryTimeCAP_LBL->width(), 62));
-    QCOMPARE(form->barBase_PCT->pos(), QPoint(10, 80 + h));
-    QCOMPARE(form->bar_PCT->geometry(), QRect(10, 80 + h, 0, form->bar_PCT->height()));
-    QCOMPARE(form->barPercente0_LBL->pos(), QPoint(10, 79));
-    const QRect frame = form->barBase_PCT->geometry();
-    QCOMPARE(form->barPercente100_LBL->geometry().right(), frame.right());
-    QCOMPARE(form->barPercente100_LBL->y(), frame.y() - form->barPercente100_LBL->height() - 1);
-    const QRect percent = form->batteryLifePercent_LBL->geometry();
+    const int h = form->findChild<QLabel *>(QStringLiteral("barPercente0_LBL"))->height();
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("powerSourceCAP_LBL"))->pos(),
+             QPoint(20, 30));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("batteryStatusCAP_LBL"))->pos(),
+             QPoint(21, 46));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("batteryTimeCAP_LBL"))->pos(),
+             QPoint(22, 62));
+    QCOMPARE(
+        form->findChild<QLabel *>(QStringLiteral("powerSource_LBL"))->pos(),
+        QPoint(20 + form->findChild<QLabel *>(QStringLiteral("powerSourceCAP_LBL"))->width(), 30));
+    QCOMPARE(
+        form->findChild<QLabel *>(QStringLiteral("batteryTime_LBL"))->pos(),
+        QPoint(22 + form->findChild<QLabel *>(QStringLiteral("batteryTimeCAP_LBL"))->width(), 62));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("barBase_PCT"))->pos(), QPoint(10, 80 + h));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("bar_PCT"))->geometry(),
+             QRect(10, 80 + h, 0, form->findChild<QLabel *>(QStringLiteral("bar_PCT"))->height()));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("barPercente0_LBL"))->pos(), QPoint(10, 79));
+    const QRect frame = form->findChild<QLabel *>(QStringLiteral("barBase_PCT"))->geometry();
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("barPercente100_LBL"))->geometry().right(),
+             frame.right());
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("barPercente100_LBL"))->y(),
+             frame.y() - form->findChild<QLabel *>(QStringLiteral("barPercente100_LBL"))->height() -
+                 1);
+    const QRect percent =
+        form->findChild<QLabel *>(QStringLiteral("batteryLifePercent_LBL"))->geometry();
     QVERIFY(qAbs((percent.left() - frame.left()) - (frame.right() - percent.right())) <= 1);
 }
 
@@ -89,13 +102,16 @@ void tst_set_object_position::ownBarThenBuiltInBar()
 {
     widget->writeSkin(QStringLiteral("own"), "FontColor=0\r\n", QSize(150, 92), true);
     widget->writeSkin(QStringLiteral("plain"), "FontColor=0\r\n");
-    const qint64 builtIn = form->bakBar_PCT->pixmap().cacheKey();
+    const qint64 builtIn =
+        form->findChild<QLabel *>(QStringLiteral("bakBar_PCT"))->pixmap().cacheKey();
 
     QVERIFY(program->SetObjectPosition(QStringLiteral("own")));
-    QCOMPARE(form->bar_PCT->pixmap().toImage().pixelColor(0, 0), QColor(Qt::magenta));
+    QCOMPARE(
+        form->findChild<QLabel *>(QStringLiteral("bar_PCT"))->pixmap().toImage().pixelColor(0, 0),
+        QColor(Qt::magenta));
     QVERIFY(program->SetObjectPosition(QStringLiteral("plain")));
-    QCOMPARE(form->bar_PCT->pixmap().cacheKey(), builtIn);
-    QCOMPARE(form->bakBar_PCT->pixmap().cacheKey(), builtIn);
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("bar_PCT"))->pixmap().cacheKey(), builtIn);
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("bakBar_PCT"))->pixmap().cacheKey(), builtIn);
 }
 
 void tst_set_object_position::switchKeepsPlacesTheSecondSkinLacks()
@@ -104,13 +120,17 @@ void tst_set_object_position::switchKeepsPlacesTheSecondSkinLacks()
                       "PowerSource=30,5\r\nProgressBar=10,80\r\nFontColor=FF0000\r\n");
     widget->writeSkin(QStringLiteral("second"), "BatteryTime=50,60\r\nFontColor=00FF00\r\n");
     QVERIFY(program->SetObjectPosition(QStringLiteral("first")));
-    const QPoint bar = form->barBase_PCT->pos();
+    const QPoint bar = form->findChild<QLabel *>(QStringLiteral("barBase_PCT"))->pos();
     QVERIFY(program->SetObjectPosition(QStringLiteral("second")));
-    QCOMPARE(form->powerSourceCAP_LBL->pos(), QPoint(30, 5));
-    QCOMPARE(form->batteryTimeCAP_LBL->pos(), QPoint(50, 60));
-    QCOMPARE(form->barBase_PCT->pos(), bar);
-    QCOMPARE(form->powerSource_LBL->palette().color(form->powerSource_LBL->foregroundRole()),
-             QColor(Qt::green));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("powerSourceCAP_LBL"))->pos(), QPoint(30, 5));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("batteryTimeCAP_LBL"))->pos(),
+             QPoint(50, 60));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("barBase_PCT"))->pos(), bar);
+    QCOMPARE(
+        form->findChild<QLabel *>(QStringLiteral("powerSource_LBL"))
+            ->palette()
+            .color(form->findChild<QLabel *>(QStringLiteral("powerSource_LBL"))->foregroundRole()),
+        QColor(Qt::green));
 }
 
 void tst_set_object_position::progressBarColorChangesNothing()

@@ -33,9 +33,10 @@ void tst_shipped_skins::render(main_FORM &form, const QString &name)
 
 void tst_shipped_skins::labelsOnFace(main_FORM &form)
 {
-    const QRect face = form.base_PCT->rect();
-    for (QLabel *label : form.base_PCT->findChildren<QLabel *>()) {
-        if (label == form.bar_PCT)
+    const QRect face = form.findChild<QLabel *>(QStringLiteral("base_PCT"))->rect();
+    for (QLabel *label :
+         form.findChild<QLabel *>(QStringLiteral("base_PCT"))->findChildren<QLabel *>()) {
+        if (label == form.findChild<QLabel *>(QStringLiteral("bar_PCT")))
             continue; // collapsed until the next display refresh
         QVERIFY2(face.contains(label->geometry()),
                  qPrintable(label->objectName() + QStringLiteral(" lies outside the face")));
@@ -46,10 +47,13 @@ void tst_shipped_skins::builtInFace()
 {
     WidgetFixture widget({1, 1, 100, 1}, true);
     main_FORM &form = widget.form;
-    form.resize(form.base_PCT->size());
-    form.mask_LBL->setGeometry(form.base_PCT->rect());
-    form.bar_PCT->resize(form.barBase_PCT->width() * 3 / 4, form.bar_PCT->height());
-    QCOMPARE(form.base_PCT->size(), QSize(150, 92));
+    form.resize(form.findChild<QLabel *>(QStringLiteral("base_PCT"))->size());
+    form.findChild<QLabel *>(QStringLiteral("mask_LBL"))
+        ->setGeometry(form.findChild<QLabel *>(QStringLiteral("base_PCT"))->rect());
+    form.findChild<QLabel *>(QStringLiteral("bar_PCT"))
+        ->resize(form.findChild<QLabel *>(QStringLiteral("barBase_PCT"))->width() * 3 / 4,
+                 form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->height());
+    QCOMPARE(form.findChild<QLabel *>(QStringLiteral("base_PCT"))->size(), QSize(150, 92));
     render(form, QStringLiteral("built-in"));
 }
 
@@ -72,14 +76,17 @@ void tst_shipped_skins::shipped()
     widget.readyForSkins();
     QVERIFY(program.SetObjectPosition(name));
     labelsOnFace(form);
-    form.bar_PCT->resize(form.barBase_PCT->width() * 3 / 4, form.bar_PCT->height());
+    form.findChild<QLabel *>(QStringLiteral("bar_PCT"))
+        ->resize(form.findChild<QLabel *>(QStringLiteral("barBase_PCT"))->width() * 3 / 4,
+                 form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->height());
     render(form, name);
 
     skinSelect_FORM *chooser = program.skinSelectForm();
     const QList<QListWidgetItem *> items = chooser->skinList_LST->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     chooser->skinList_LST->setCurrentItem(items.first());
-    QCOMPARE(chooser->facePreview_PCT->size(), form.base_PCT->size());
+    QCOMPARE(chooser->facePreview_PCT->size(),
+             form.findChild<QLabel *>(QStringLiteral("base_PCT"))->size());
     QVERIFY(!chooser->bar_PCT->pixmap().isNull());
     chooser->grab().save(QStringLiteral(TOVARIN_BINARY_DIR "/renders/chooser-") + name +
                          QStringLiteral(".png"));

@@ -145,7 +145,8 @@ void tst_skin_select_form::builtInBarAfterOwnBar()
     select(QStringLiteral("own"));
     QCOMPARE(chooser->bar_PCT->pixmap().toImage().pixelColor(0, 0), QColor(Qt::magenta));
     select(QStringLiteral("plain"));
-    QCOMPARE(chooser->bar_PCT->pixmap().cacheKey(), form->bakBar_PCT->pixmap().cacheKey());
+    QCOMPARE(chooser->bar_PCT->pixmap().cacheKey(),
+             form->findChild<QLabel *>(QStringLiteral("bakBar_PCT"))->pixmap().cacheKey());
     QCOMPARE(chooser->bar_PCT->size(), QSize(px(2055), px(255)));
 }
 

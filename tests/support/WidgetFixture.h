@@ -33,7 +33,7 @@ struct WidgetFixture {
     // no sampling tick comes but the test's own.
     void useKeyedMessages()
     {
-        form.batteryCheck_TMR.setEnabled(false);
+        form.batteryCheck_TMR().setEnabled(false);
         program.messageTable = SpokenScripts::keyedTable();
         dir.write(QStringLiteral("pomu_sstp.txt"), SpokenScripts::keyedFile());
     }
@@ -57,7 +57,8 @@ struct WidgetFixture {
     void readyForSkins()
     {
         program.skinPath = dir.file(QStringLiteral("skin"));
-        form.bakBar_PCT->setPixmap(form.bar_PCT->pixmap());
+        form.findChild<QLabel *>(QStringLiteral("bakBar_PCT"))
+            ->setPixmap(form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->pixmap());
     }
 
     void writePicture(const QString &file, QSize size, QColor color) const
@@ -82,9 +83,15 @@ struct WidgetFixture {
     // The nine labels a skin's font colour reaches.
     QList<QLabel *> colouredLabels() const
     {
-        return {form.powerSourceCAP_LBL, form.powerSource_LBL,        form.batteryStatusCAP_LBL,
-                form.batteryStatus_LBL,  form.batteryTimeCAP_LBL,     form.batteryTime_LBL,
-                form.barPercente0_LBL,   form.batteryLifePercent_LBL, form.barPercente100_LBL};
+        return {form.findChild<QLabel *>(QStringLiteral("powerSourceCAP_LBL")),
+                form.findChild<QLabel *>(QStringLiteral("powerSource_LBL")),
+                form.findChild<QLabel *>(QStringLiteral("batteryStatusCAP_LBL")),
+                form.findChild<QLabel *>(QStringLiteral("batteryStatus_LBL")),
+                form.findChild<QLabel *>(QStringLiteral("batteryTimeCAP_LBL")),
+                form.findChild<QLabel *>(QStringLiteral("batteryTime_LBL")),
+                form.findChild<QLabel *>(QStringLiteral("barPercente0_LBL")),
+                form.findChild<QLabel *>(QStringLiteral("batteryLifePercent_LBL")),
+                form.findChild<QLabel *>(QStringLiteral("barPercente100_LBL"))};
     }
 
     // Everything a skin may change on the widget, to tell whether anything did.
@@ -106,11 +113,12 @@ struct WidgetFixture {
     {
         SkinState s;
         s.window = form.size();
-        for (QWidget *w : form.base_PCT->findChildren<QWidget *>())
+        for (QWidget *w :
+             form.findChild<QLabel *>(QStringLiteral("base_PCT"))->findChildren<QWidget *>())
             s.places.append(w->geometry());
-        s.places.append(form.base_PCT->geometry());
-        s.face = form.base_PCT->pixmap().cacheKey();
-        s.bar = form.bar_PCT->pixmap().cacheKey();
+        s.places.append(form.findChild<QLabel *>(QStringLiteral("base_PCT"))->geometry());
+        s.face = form.findChild<QLabel *>(QStringLiteral("base_PCT"))->pixmap().cacheKey();
+        s.bar = form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->pixmap().cacheKey();
         for (QLabel *label : colouredLabels())
             s.colors.append(label->palette().color(label->foregroundRole()));
         return s;
