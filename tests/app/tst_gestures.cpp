@@ -15,10 +15,19 @@
 Q_DECLARE_METATYPE(GestureCommand)
 
 // A window manager that put the widget elsewhere than Qt's own record of it says, and may
-// be one that runs drags itself.
+// be one that runs drags itself (and takes those handed to it).
 struct PlacedWindowSystem : NullWindowSystem {
     QPoint place;
     bool managerMoves = false;
+    bool held = false;
+    bool takesMoves = false;
+    int movesHandedOver = 0;
+    bool pointerHeld() override { return held; }
+    bool startMove(QWidget *, const QPoint &) override
+    {
+        movesHandedOver += takesMoves ? 1 : 0;
+        return takesMoves;
+    }
     QPoint position(const QWidget *window) override
     {
         return window->isWindow() && window->objectName() == QLatin1String("main_FORM")
@@ -256,6 +265,34 @@ private slots:
         send(w.form, QEvent::MouseMove, grab + QPoint(-5, 42), Qt::NoButton, Qt::LeftButton);
         QCOMPARE(w.form.pos(), placed.system.place + QPoint(-5, 42));
         send(w.form, QEvent::MouseButtonRelease, grab + QPoint(-5, 42), Qt::LeftButton,
+             Qt::NoButton);
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
+    }
+
+    void handOverOnlyWhileTheButtonIsHeld_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("button held: the manager runs the drag") << true;
+        // The motion came in after the release: a drag handed over now would run on without
+        // a button.
+        QTest::newRow("released before the hand-over: the program moves the widget") << false;
+    }
+    void handOverOnlyWhileTheButtonIsHeld()
+    {
+        QFETCH(bool, held);
+        UsePlacedWindowSystem placed;
+        Widget w(&placed.system);
+        placed.system.place = w.form.pos();
+        placed.system.managerMoves = true;
+        placed.system.takesMoves = true;
+        placed.system.held = held;
+        const QPoint grab = placed.system.place + QPoint(12, 9);
+        send(w.form, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(placed.system.movesHandedOver, held ? 1 : 0);
+        QCOMPARE(w.form.pos(), placed.system.place + (held ? QPoint() : QPoint(30, 10)));
+        placed.system.held = false;
+        send(w.form, QEvent::MouseButtonRelease, grab + QPoint(30, 10), Qt::LeftButton,
              Qt::NoButton);
         QCOMPARE(w.form.mouseDownFlag(), qint16(0));
     }
