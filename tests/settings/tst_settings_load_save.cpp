@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -70,6 +71,7 @@ private slots:
     void stoppingRules();
     void clickReactionsOnlyOnAChange_data();
     void clickReactionsOnlyOnAChange();
+    void saveWritesTheUsersPlace();
     void saveWhereTheFolderCannotBe();
     void interruptedSaveKeepsTheOldFile();
 };
@@ -324,6 +326,25 @@ void tst_settings_load_save::clickReactionsOnlyOnAChange()
     QCheckBox *box =
         aot ? w.program.configForm()->allwaysOnTop_CHK : w.program.pomuConfigForm()->usePomu_CHK;
     QCOMPARE(checkValue(box), stored);
+}
+
+void tst_settings_load_save::saveWritesTheUsersPlace()
+{
+    // A place from a larger screen is shown wholly on this one (offscreen: 800 x 800); the
+    // file keeps it, so that the widget is back there on that screen.
+    Widget w;
+    const QByteArray place = "WindowPositionLeft=27000\r\nWindowPositionTop=15000\r\n";
+    w.load(place);
+    w.form.showAtPlace();
+    QCOMPARE(w.form.pos(), QPoint(800 - w.form.width(), 800 - w.form.height()));
+    w.program.Save_INI();
+    QVERIFY2(w.saved().startsWith(place), w.saved().constData());
+    // An edge button is the user's: the shown place it gives is saved.
+    w.program.configForm()->windowPositionRL_OPT[1]->click();
+    w.program.Save_INI();
+    QVERIFY2(w.saved().startsWith("WindowPositionLeft=0\r\nWindowPositionTop=" +
+                                  QByteArray::number((800 - w.form.height()) * 15) + "\r\n"),
+             w.saved().constData());
 }
 
 void tst_settings_load_save::saveWhereTheFolderCannotBe()
