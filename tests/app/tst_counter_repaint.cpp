@@ -1,4 +1,5 @@
 #include "power/PowerTracker.h"
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include <QLabel>
@@ -69,7 +70,7 @@ void tst_counter_repaint::aSecondRepaintsTheCounterOnly()
     w.form.batteryCheck_TMR().setEnabled(false);
     w.program.powerTracker().battery_TMR.setEnabled(false);
     settle();
-    QLabel *counter = w.form.findChild<QLabel *>(QStringLiteral("batteryTime_LBL"));
+    QLabel *counter = findLabel(w.form, "batteryTime_LBL");
     // The first second replaces "--:--:--", whose width differs.
     w.program.powerTracker().battery_TMR_Timer();
     settle();

@@ -5,6 +5,7 @@
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/screen/NullWindowSystem.h"
 #include "settings/config_FORM.h"
+#include "support/FormLabel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -59,7 +60,7 @@ class TestGestures : public QObject
                      Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                      QWidget *target = nullptr)
     {
-        QWidget *receiver = target ? target : form.findChild<QLabel *>(QStringLiteral("mask_LBL"));
+        QWidget *receiver = target ? target : findLabel(form, "mask_LBL");
         const QPoint local = receiver->mapFromGlobal(global);
         QMouseEvent event(type, local, global, button, held, modifiers);
         QApplication::sendEvent(receiver, &event);
@@ -68,8 +69,7 @@ class TestGestures : public QObject
     static void click(main_FORM &form, QPoint local, Qt::MouseButton button,
                       Qt::KeyboardModifiers modifiers)
     {
-        const QPoint global =
-            form.findChild<QLabel *>(QStringLiteral("mask_LBL"))->mapToGlobal(local);
+        const QPoint global = findLabel(form, "mask_LBL")->mapToGlobal(local);
         send(form, QEvent::MouseButtonPress, global, button, button, modifiers);
         send(form, QEvent::MouseButtonRelease, global, button, Qt::NoButton, modifiers);
     }
@@ -174,8 +174,7 @@ private slots:
         Widget w;
         const auto b = Qt::MouseButton(button);
         const QPoint start = w.form.pos();
-        const QPoint grab =
-            w.form.findChild<QLabel *>(QStringLiteral("mask_LBL"))->mapToGlobal(QPoint(12, 9));
+        const QPoint grab = findLabel(w.form, "mask_LBL")->mapToGlobal(QPoint(12, 9));
         send(w.form, QEvent::MouseButtonPress, grab, b, b);
         QCOMPARE(w.form.mouseDownFlag(), qint16(1));
         send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, b);
@@ -198,8 +197,7 @@ private slots:
     void secondButtonRestartsTheClick()
     {
         Widget w;
-        const QPoint p =
-            w.form.findChild<QLabel *>(QStringLiteral("mask_LBL"))->mapToGlobal(QPoint(20, 20));
+        const QPoint p = findLabel(w.form, "mask_LBL")->mapToGlobal(QPoint(20, 20));
         send(w.form, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
         send(w.form, QEvent::MouseMove, p + QPoint(4, 0), Qt::NoButton, Qt::LeftButton);
         QCOMPARE(w.form.mouseDownFlag(), qint16(2));
@@ -224,18 +222,16 @@ private slots:
     {
         Widget w;
         const QPoint start = w.form.pos();
-        const QPoint p =
-            w.form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->mapToGlobal(QPoint(3, 3));
+        const QPoint p = findLabel(w.form, "bar_PCT")->mapToGlobal(QPoint(3, 3));
         QCOMPARE(
-            w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))
-                ->childAt(w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->mapFromGlobal(p)),
-            w.form.findChild<QLabel *>(QStringLiteral("bar_PCT")));
+            findLabel(w.form, "base_PCT")->childAt(findLabel(w.form, "base_PCT")->mapFromGlobal(p)),
+            findLabel(w.form, "bar_PCT"));
         send(w.form, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier,
-             w.form.findChild<QLabel *>(QStringLiteral("bar_PCT")));
+             findLabel(w.form, "bar_PCT"));
         send(w.form, QEvent::MouseMove, p + QPoint(20, 5), Qt::NoButton, Qt::LeftButton,
-             Qt::NoModifier, w.form.findChild<QLabel *>(QStringLiteral("bar_PCT")));
+             Qt::NoModifier, findLabel(w.form, "bar_PCT"));
         send(w.form, QEvent::MouseButtonRelease, p + QPoint(20, 5), Qt::LeftButton, Qt::NoButton,
-             Qt::ShiftModifier, w.form.findChild<QLabel *>(QStringLiteral("bar_PCT")));
+             Qt::ShiftModifier, findLabel(w.form, "bar_PCT"));
         QCOMPARE(w.form.pos(), start);
         QCOMPARE(w.form.mouseDownFlag(), qint16(0));
         QCOMPARE(w.ended, 0);
@@ -257,8 +253,7 @@ private slots:
         placed.system.managerMoves = managerMoves;
         // Where the pointer really is over the face: measured from the place on the screen.
         const QPoint grab =
-            placed.system.place +
-            w.form.findChild<QLabel *>(QStringLiteral("mask_LBL"))->mapTo(&w.form, QPoint(12, 9));
+            placed.system.place + findLabel(w.form, "mask_LBL")->mapTo(&w.form, QPoint(12, 9));
         send(w.form, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
         send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, Qt::LeftButton);
         QCOMPARE(w.form.pos(), placed.system.place + QPoint(30, 10));
@@ -327,25 +322,21 @@ private slots:
     {
         // Tiling window managers float windows whose size cannot change.
         Widget w;
-        QCOMPARE(w.form.minimumSize(),
-                 w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->size());
-        QCOMPARE(w.form.maximumSize(),
-                 w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->size());
+        QCOMPARE(w.form.minimumSize(), findLabel(w.form, "base_PCT")->size());
+        QCOMPARE(w.form.maximumSize(), findLabel(w.form, "base_PCT")->size());
     }
 
     void maskCoversTheFaceAndLabels()
     {
         Widget w;
-        QCOMPARE(w.form.size(), w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->size());
-        QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("mask_LBL"))->geometry(),
-                 w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->rect());
+        QCOMPARE(w.form.size(), findLabel(w.form, "base_PCT")->size());
+        QCOMPARE(findLabel(w.form, "mask_LBL")->geometry(), findLabel(w.form, "base_PCT")->rect());
         // A press on a caption or value label reaches the mask.
-        for (QLabel *label : {w.form.findChild<QLabel *>(QStringLiteral("powerSourceCAP_LBL")),
-                              w.form.findChild<QLabel *>(QStringLiteral("batteryStatus_LBL")),
-                              w.form.findChild<QLabel *>(QStringLiteral("batteryTime_LBL"))}) {
+        for (QLabel *label :
+             {findLabel(w.form, "powerSourceCAP_LBL"), findLabel(w.form, "batteryStatus_LBL"),
+              findLabel(w.form, "batteryTime_LBL")}) {
             const QPoint inside = label->geometry().center();
-            QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->childAt(inside),
-                     w.form.findChild<QLabel *>(QStringLiteral("mask_LBL")));
+            QCOMPARE(findLabel(w.form, "base_PCT")->childAt(inside), findLabel(w.form, "mask_LBL"));
         }
     }
 };

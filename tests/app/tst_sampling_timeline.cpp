@@ -1,6 +1,7 @@
 #include "power/IntervalTimer.h"
 #include "power/PowerTracker.h"
 #include "settings/config_FORM.h"
+#include "support/FormLabel.h"
 #include "support/ManualTimerClock.h"
 #include "support/WidgetFixture.h"
 
@@ -117,11 +118,10 @@ struct ScriptedRun {
         const Program &program = w.program;
         const main_FORM &f = w.form;
         return QStringLiteral("%1 | %2 | %3 | %4 | bar %5 | tip %6")
-            .arg(f.findChild<QLabel *>(QStringLiteral("powerSource_LBL"))->text(),
-                 f.findChild<QLabel *>(QStringLiteral("batteryLifePercent_LBL"))->text(),
-                 f.findChild<QLabel *>(QStringLiteral("batteryStatus_LBL"))->text(),
-                 f.findChild<QLabel *>(QStringLiteral("batteryTime_LBL"))->text())
-            .arg(f.findChild<QLabel *>(QStringLiteral("bar_PCT"))->width())
+            .arg(findLabel(f, "powerSource_LBL")->text(),
+                 findLabel(f, "batteryLifePercent_LBL")->text(),
+                 findLabel(f, "batteryStatus_LBL")->text(), findLabel(f, "batteryTime_LBL")->text())
+            .arg(findLabel(f, "bar_PCT")->width())
             .arg(program.tray().trayIcon.tip());
     }
 
@@ -194,8 +194,7 @@ void tst_sampling_timeline::onMainsNothingWakesTheWidget()
     QCOMPARE(clock.armedAlarms(), 1);
     clock.advanceBy(10000);
     QCOMPARE(clock.rings(), rings + 1);
-    QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("batteryLifePercent_LBL"))->text(),
-             QStringLiteral("81%"));
+    QCOMPARE(findLabel(w.form, "batteryLifePercent_LBL")->text(), QStringLiteral("81%"));
 }
 
 void tst_sampling_timeline::onBatteryOnlyTheCounterWakesIt()
@@ -209,8 +208,7 @@ void tst_sampling_timeline::onBatteryOnlyTheCounterWakesIt()
     QCOMPARE(clock.armedAlarms(), 1);
     clock.advanceBy(60000);
     QCOMPARE(clock.rings(), rings + 60);
-    QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("batteryTime_LBL"))->text(),
-             QStringLiteral("00:01:01"));
+    QCOMPARE(findLabel(w.form, "batteryTime_LBL")->text(), QStringLiteral("00:01:01"));
 }
 
 void tst_sampling_timeline::tickDueDuringTheMoveToBatteryIsTheOnlyOne()
@@ -223,21 +221,18 @@ void tst_sampling_timeline::tickDueDuringTheMoveToBatteryIsTheOnlyOne()
     useClock(w, clock);
     w.program.Form_Load();
     clock.advanceBy(1000);
-    QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("powerSource_LBL"))->text(),
-             QStringLiteral("外部電源"));
+    QCOMPARE(findLabel(w.form, "powerSource_LBL")->text(), QStringLiteral("外部電源"));
     int ticks = 0;
     QObject::connect(&w.form.batteryCheck_TMR(), &IntervalTimer::timeout, [&ticks] { ++ticks; });
 
     QTimer::singleShot(0, [&clock] { clock.advanceBy(500); });
     w.power.setAcStatus(0);
     QCOMPARE(ticks, 1);
-    QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("powerSource_LBL"))->text(),
-             QStringLiteral("内部電源"));
+    QCOMPARE(findLabel(w.form, "powerSource_LBL")->text(), QStringLiteral("内部電源"));
 
     clock.advanceBy(5000);
     QCOMPARE(ticks, 1);
-    QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("batteryTime_LBL"))->text(),
-             QStringLiteral("00:00:05"));
+    QCOMPARE(findLabel(w.form, "batteryTime_LBL")->text(), QStringLiteral("00:00:05"));
 }
 
 void tst_sampling_timeline::skinChangeRedrawsTheBar()
@@ -250,15 +245,15 @@ void tst_sampling_timeline::skinChangeRedrawsTheBar()
     useClock(w, clock);
     w.program.Form_Load();
     clock.advanceBy(1000);
-    QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->width(),
-             qRound(0.5 * w.form.findChild<QLabel *>(QStringLiteral("barBase_PCT"))->width()));
+    QCOMPARE(findLabel(w.form, "bar_PCT")->width(),
+             qRound(0.5 * findLabel(w.form, "barBase_PCT")->width()));
 
     QVERIFY(w.program.SetObjectPosition(QStringLiteral("s")));
-    QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->width(), 0);
+    QCOMPARE(findLabel(w.form, "bar_PCT")->width(), 0);
     clock.advanceBy(500);
-    QCOMPARE(w.form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->width(),
-             qRound(0.5 * w.form.findChild<QLabel *>(QStringLiteral("barBase_PCT"))->width()));
-    QVERIFY(w.form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->width() > 0);
+    QCOMPARE(findLabel(w.form, "bar_PCT")->width(),
+             qRound(0.5 * findLabel(w.form, "barBase_PCT")->width()));
+    QVERIFY(findLabel(w.form, "bar_PCT")->width() > 0);
 }
 
 QTEST_MAIN(tst_sampling_timeline)

@@ -8,6 +8,7 @@
 #include "settings/SettingsFile.h"
 #include "skins/SkinFolder.h"
 #include "skins/skinSelect_FORM.h"
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include <QListWidget>
@@ -138,7 +139,7 @@ void tst_FileFaults::startUp()
         said = QStringLiteral("SetObjectPosition: skin \"x\" not applied: %1: %2")
                    .arg(QFileInfo(file).fileName(), problem);
         // The built-in face stays.
-        QCOMPARE(f.form.size(), f.form.findChild<QLabel *>(QStringLiteral("base_PCT"))->size());
+        QCOMPARE(f.form.size(), findLabel(f.form, "base_PCT")->size());
         QVERIFY(f.form.size() != QSize(200, 120));
     }
     QVERIFY2(log.contains(said), qPrintable(log));

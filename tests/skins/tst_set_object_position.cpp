@@ -1,3 +1,4 @@
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include "app/Program.h"
@@ -50,9 +51,8 @@ void tst_set_object_position::faceSizesTheWindow()
     widget->writeSkin(QStringLiteral("big"), "FontColor=0\r\n", QSize(200, 120));
     QVERIFY(program->SetObjectPosition(QStringLiteral("big")));
     QCOMPARE(form->size(), QSize(200, 120));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("base_PCT"))->size(), QSize(200, 120));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("mask_LBL"))->geometry(),
-             QRect(0, 0, 200, 120));
+    QCOMPARE(findLabel(*form, "base_PCT")->size(), QSize(200, 120));
+    QCOMPARE(findLabel(*form, "mask_LBL")->geometry(), QRect(0, 0, 200, 120));
 }
 
 void tst_set_object_position::placesFromTheSkin()
@@ -61,31 +61,23 @@ void tst_set_object_position::placesFromTheSkin()
                       "PowerSource=20,30,99\r\nBatteryStatus=21,46\r\nBatteryTime=22,62\r\n"
                       "ProgressBar=10,80\r\nFontColor=0\r\n");
     QVERIFY(program->SetObjectPosition(QStringLiteral("s")));
-    const int h = form->findChild<QLabel *>(QStringLiteral("barPercente0_LBL"))->height();
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("powerSourceCAP_LBL"))->pos(),
-             QPoint(20, 30));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("batteryStatusCAP_LBL"))->pos(),
-             QPoint(21, 46));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("batteryTimeCAP_LBL"))->pos(),
-             QPoint(22, 62));
-    QCOMPARE(
-        form->findChild<QLabel *>(QStringLiteral("powerSource_LBL"))->pos(),
-        QPoint(20 + form->findChild<QLabel *>(QStringLiteral("powerSourceCAP_LBL"))->width(), 30));
-    QCOMPARE(
-        form->findChild<QLabel *>(QStringLiteral("batteryTime_LBL"))->pos(),
-        QPoint(22 + form->findChild<QLabel *>(QStringLiteral("batteryTimeCAP_LBL"))->width(), 62));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("barBase_PCT"))->pos(), QPoint(10, 80 + h));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("bar_PCT"))->geometry(),
-             QRect(10, 80 + h, 0, form->findChild<QLabel *>(QStringLiteral("bar_PCT"))->height()));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("barPercente0_LBL"))->pos(), QPoint(10, 79));
-    const QRect frame = form->findChild<QLabel *>(QStringLiteral("barBase_PCT"))->geometry();
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("barPercente100_LBL"))->geometry().right(),
-             frame.right());
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("barPercente100_LBL"))->y(),
-             frame.y() - form->findChild<QLabel *>(QStringLiteral("barPercente100_LBL"))->height() -
-                 1);
-    const QRect percent =
-        form->findChild<QLabel *>(QStringLiteral("batteryLifePercent_LBL"))->geometry();
+    const int h = findLabel(*form, "barPercente0_LBL")->height();
+    QCOMPARE(findLabel(*form, "powerSourceCAP_LBL")->pos(), QPoint(20, 30));
+    QCOMPARE(findLabel(*form, "batteryStatusCAP_LBL")->pos(), QPoint(21, 46));
+    QCOMPARE(findLabel(*form, "batteryTimeCAP_LBL")->pos(), QPoint(22, 62));
+    QCOMPARE(findLabel(*form, "powerSource_LBL")->pos(),
+             QPoint(20 + findLabel(*form, "powerSourceCAP_LBL")->width(), 30));
+    QCOMPARE(findLabel(*form, "batteryTime_LBL")->pos(),
+             QPoint(22 + findLabel(*form, "batteryTimeCAP_LBL")->width(), 62));
+    QCOMPARE(findLabel(*form, "barBase_PCT")->pos(), QPoint(10, 80 + h));
+    QCOMPARE(findLabel(*form, "bar_PCT")->geometry(),
+             QRect(10, 80 + h, 0, findLabel(*form, "bar_PCT")->height()));
+    QCOMPARE(findLabel(*form, "barPercente0_LBL")->pos(), QPoint(10, 79));
+    const QRect frame = findLabel(*form, "barBase_PCT")->geometry();
+    QCOMPARE(findLabel(*form, "barPercente100_LBL")->geometry().right(), frame.right());
+    QCOMPARE(findLabel(*form, "barPercente100_LBL")->y(),
+             frame.y() - findLabel(*form, "barPercente100_LBL")->height() - 1);
+    const QRect percent = findLabel(*form, "batteryLifePercent_LBL")->geometry();
     QVERIFY(qAbs((percent.left() - frame.left()) - (frame.right() - percent.right())) <= 1);
 }
 
@@ -102,16 +94,13 @@ void tst_set_object_position::ownBarThenBuiltInBar()
 {
     widget->writeSkin(QStringLiteral("own"), "FontColor=0\r\n", QSize(150, 92), true);
     widget->writeSkin(QStringLiteral("plain"), "FontColor=0\r\n");
-    const qint64 builtIn =
-        form->findChild<QLabel *>(QStringLiteral("bakBar_PCT"))->pixmap().cacheKey();
+    const qint64 builtIn = findLabel(*form, "bakBar_PCT")->pixmap().cacheKey();
 
     QVERIFY(program->SetObjectPosition(QStringLiteral("own")));
-    QCOMPARE(
-        form->findChild<QLabel *>(QStringLiteral("bar_PCT"))->pixmap().toImage().pixelColor(0, 0),
-        QColor(Qt::magenta));
+    QCOMPARE(findLabel(*form, "bar_PCT")->pixmap().toImage().pixelColor(0, 0), QColor(Qt::magenta));
     QVERIFY(program->SetObjectPosition(QStringLiteral("plain")));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("bar_PCT"))->pixmap().cacheKey(), builtIn);
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("bakBar_PCT"))->pixmap().cacheKey(), builtIn);
+    QCOMPARE(findLabel(*form, "bar_PCT")->pixmap().cacheKey(), builtIn);
+    QCOMPARE(findLabel(*form, "bakBar_PCT")->pixmap().cacheKey(), builtIn);
 }
 
 void tst_set_object_position::switchKeepsPlacesTheSecondSkinLacks()
@@ -120,17 +109,15 @@ void tst_set_object_position::switchKeepsPlacesTheSecondSkinLacks()
                       "PowerSource=30,5\r\nProgressBar=10,80\r\nFontColor=FF0000\r\n");
     widget->writeSkin(QStringLiteral("second"), "BatteryTime=50,60\r\nFontColor=00FF00\r\n");
     QVERIFY(program->SetObjectPosition(QStringLiteral("first")));
-    const QPoint bar = form->findChild<QLabel *>(QStringLiteral("barBase_PCT"))->pos();
+    const QPoint bar = findLabel(*form, "barBase_PCT")->pos();
     QVERIFY(program->SetObjectPosition(QStringLiteral("second")));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("powerSourceCAP_LBL"))->pos(), QPoint(30, 5));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("batteryTimeCAP_LBL"))->pos(),
-             QPoint(50, 60));
-    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("barBase_PCT"))->pos(), bar);
-    QCOMPARE(
-        form->findChild<QLabel *>(QStringLiteral("powerSource_LBL"))
-            ->palette()
-            .color(form->findChild<QLabel *>(QStringLiteral("powerSource_LBL"))->foregroundRole()),
-        QColor(Qt::green));
+    QCOMPARE(findLabel(*form, "powerSourceCAP_LBL")->pos(), QPoint(30, 5));
+    QCOMPARE(findLabel(*form, "batteryTimeCAP_LBL")->pos(), QPoint(50, 60));
+    QCOMPARE(findLabel(*form, "barBase_PCT")->pos(), bar);
+    QCOMPARE(findLabel(*form, "powerSource_LBL")
+                 ->palette()
+                 .color(findLabel(*form, "powerSource_LBL")->foregroundRole()),
+             QColor(Qt::green));
 }
 
 void tst_set_object_position::progressBarColorChangesNothing()

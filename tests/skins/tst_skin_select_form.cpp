@@ -1,3 +1,4 @@
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include "app/Program.h"
@@ -146,7 +147,7 @@ void tst_skin_select_form::builtInBarAfterOwnBar()
     QCOMPARE(chooser->bar_PCT->pixmap().toImage().pixelColor(0, 0), QColor(Qt::magenta));
     select(QStringLiteral("plain"));
     QCOMPARE(chooser->bar_PCT->pixmap().cacheKey(),
-             form->findChild<QLabel *>(QStringLiteral("bakBar_PCT"))->pixmap().cacheKey());
+             findLabel(*form, "bakBar_PCT")->pixmap().cacheKey());
     QCOMPARE(chooser->bar_PCT->size(), QSize(px(2055), px(255)));
 }
 

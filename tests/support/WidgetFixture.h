@@ -6,6 +6,7 @@
 #include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "power/PowerTracker.h"
+#include "support/FormLabel.h"
 
 #include <QColor>
 #include <QImage>
@@ -57,8 +58,7 @@ struct WidgetFixture {
     void readyForSkins()
     {
         program.skinPath = dir.file(QStringLiteral("skin"));
-        form.findChild<QLabel *>(QStringLiteral("bakBar_PCT"))
-            ->setPixmap(form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->pixmap());
+        findLabel(form, "bakBar_PCT")->setPixmap(findLabel(form, "bar_PCT")->pixmap());
     }
 
     void writePicture(const QString &file, QSize size, QColor color) const
@@ -83,15 +83,11 @@ struct WidgetFixture {
     // The nine labels a skin's font colour reaches.
     QList<QLabel *> colouredLabels() const
     {
-        return {form.findChild<QLabel *>(QStringLiteral("powerSourceCAP_LBL")),
-                form.findChild<QLabel *>(QStringLiteral("powerSource_LBL")),
-                form.findChild<QLabel *>(QStringLiteral("batteryStatusCAP_LBL")),
-                form.findChild<QLabel *>(QStringLiteral("batteryStatus_LBL")),
-                form.findChild<QLabel *>(QStringLiteral("batteryTimeCAP_LBL")),
-                form.findChild<QLabel *>(QStringLiteral("batteryTime_LBL")),
-                form.findChild<QLabel *>(QStringLiteral("barPercente0_LBL")),
-                form.findChild<QLabel *>(QStringLiteral("batteryLifePercent_LBL")),
-                form.findChild<QLabel *>(QStringLiteral("barPercente100_LBL"))};
+        return {findLabel(form, "powerSourceCAP_LBL"),   findLabel(form, "powerSource_LBL"),
+                findLabel(form, "batteryStatusCAP_LBL"), findLabel(form, "batteryStatus_LBL"),
+                findLabel(form, "batteryTimeCAP_LBL"),   findLabel(form, "batteryTime_LBL"),
+                findLabel(form, "barPercente0_LBL"),     findLabel(form, "batteryLifePercent_LBL"),
+                findLabel(form, "barPercente100_LBL")};
     }
 
     // Everything a skin may change on the widget, to tell whether anything did.
@@ -113,12 +109,11 @@ struct WidgetFixture {
     {
         SkinState s;
         s.window = form.size();
-        for (QWidget *w :
-             form.findChild<QLabel *>(QStringLiteral("base_PCT"))->findChildren<QWidget *>())
+        for (QWidget *w : findLabel(form, "base_PCT")->findChildren<QWidget *>())
             s.places.append(w->geometry());
-        s.places.append(form.findChild<QLabel *>(QStringLiteral("base_PCT"))->geometry());
-        s.face = form.findChild<QLabel *>(QStringLiteral("base_PCT"))->pixmap().cacheKey();
-        s.bar = form.findChild<QLabel *>(QStringLiteral("bar_PCT"))->pixmap().cacheKey();
+        s.places.append(findLabel(form, "base_PCT")->geometry());
+        s.face = findLabel(form, "base_PCT")->pixmap().cacheKey();
+        s.bar = findLabel(form, "bar_PCT")->pixmap().cacheKey();
         for (QLabel *label : colouredLabels())
             s.colors.append(label->palette().color(label->foregroundRole()));
         return s;
