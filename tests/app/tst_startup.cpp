@@ -5,6 +5,7 @@
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/files/Cp932Codec.h"
+#include "platform/screen/NullWindowSystem.h"
 #include "power/PowerTracker.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
@@ -16,10 +17,47 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace {
+
+// A window system that counts what is asked of it, and for which window.
+struct CountingWindowSystem : NullWindowSystem {
+    QStringList asked;
+    void setTopMost(QWidget *window, bool onTop) override
+    {
+        asked << QStringLiteral("setTopMost ") + window->objectName();
+        NullWindowSystem::setTopMost(window, onTop);
+    }
+    void setSkipTaskbar(QWidget *window) override
+    {
+        asked << QStringLiteral("setSkipTaskbar ") + window->objectName();
+    }
+    void flush() override { asked << QStringLiteral("flush"); }
+};
+
+} // namespace
+
 class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
+    void eachProgramAsksItsOwnWindowSystem()
+    {
+        CountingWindowSystem first, second;
+        WidgetFixture a({1, 1, 100, 1}, false, &first);
+        WidgetFixture b({1, 1, 100, 1}, false, &second);
+        a.program.Form_Load();
+        QVERIFY2(first.asked.contains(QStringLiteral("setTopMost main_FORM")),
+                 qPrintable(first.asked.join(QLatin1Char(','))));
+        QVERIFY2(first.asked.contains(QStringLiteral("setSkipTaskbar main_FORM")),
+                 qPrintable(first.asked.join(QLatin1Char(','))));
+        QVERIFY(second.asked.isEmpty());
+        b.program.configForm()->Call_Configure();
+        QVERIFY(second.asked.contains(QStringLiteral("setSkipTaskbar config_FORM")));
+        a.form.close();
+        QCOMPARE(first.asked.last(), QStringLiteral("flush"));
+        QVERIFY(!second.asked.contains(QStringLiteral("flush")));
+    }
+
     void logShowsTheStartupOrder()
     {
         WidgetFixture widget({1, 1, 85, 1});
