@@ -51,8 +51,9 @@ public:
         QString text;
         // Positions in twips, the sampling interval in ms, check-box values.
         double number = 0;
-        // False only for a sampling time the timer cannot take: its text still goes into the
-        // text box, the interval is left alone, and reading ends there.
+        // False only for a sampling time the timer cannot take: its text is still the
+        // setting's (and so its text box's), the interval is left alone, and reading ends
+        // there.
         bool applicable = true;
     };
 
@@ -67,7 +68,7 @@ public:
 
     static QString keyName(Key key);
     static Kind kind(Key key);
-    // True for the keys whose value goes into a text box.
+    // True for the keys whose value a text box shows (and holds at most kTextBoxMaxLength of).
     static bool isTextBox(Key key);
     static std::optional<Key> keyFromName(const QString &name);
 
