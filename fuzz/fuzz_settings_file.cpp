@@ -1,5 +1,6 @@
 // The settings file reader, and what it reads written back and read again.
 #include "FuzzCheck.h"
+#include "forms/Twips.h"
 #include "settings/SettingsFile.h"
 
 #include <cmath>
@@ -54,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         default:
             break;
         }
-        SettingsFile::apply(values, e);
         if (e.applicable) {
+            // A sampling time the timer cannot take stays as typed, and stops the next
+            // reading too: only what reads back is written back here.
+            SettingsFile::apply(values, e);
             texts[e.key] = SettingsFile::isTextBox(e.key)
                                ? e.text.left(SettingsFile::kTextBoxMaxLength)
                                : e.text;
@@ -73,11 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const SettingsFile::Entry &e = again.entries.at(k);
         FUZZ_CHECK(e.key == k);
         switch (e.key) {
+        // The place is written as the single-precision number of its twips.
         case SettingsFile::WindowPositionLeft:
-            FUZZ_CHECK(SettingsFile::positionPixels(e.number) == values.place.x());
+            FUZZ_CHECK(float(e.number) == float(twips(values.place.x())));
             break;
         case SettingsFile::WindowPositionTop:
-            FUZZ_CHECK(SettingsFile::positionPixels(e.number) == values.place.y());
+            FUZZ_CHECK(float(e.number) == float(twips(values.place.y())));
             break;
         default:
             if (checkTexts && !texts[e.key].isNull() && e.key != SettingsFile::AllwaysOnTop &&
