@@ -292,8 +292,7 @@ pomuConfig_FORM *Program::pomuConfigForm()
         connect(m_engine, &Pomu_Engine::statusChanged, form, &pomuConfig_FORM::showStatus);
         connect(m_engine, &Pomu_Engine::resetAvailable, form, &pomuConfig_FORM::showResetAvailable);
         connect(form, &pomuConfig_FORM::saveRequested, this, &Program::Save_INI);
-        connect(form, &pomuConfig_FORM::talkSwitchChanged, m_engine,
-                [this](qint16 value) { m_engine->talkState = value; });
+        connect(form, &pomuConfig_FORM::talkSwitchChanged, m_engine, &Pomu_Engine::setTalkSwitch);
         connect(form, &pomuConfig_FORM::resetRequested, m_engine, &Pomu_Engine::rearm);
         connect(form, &pomuConfig_FORM::helpRequested, m_engine,
                 [this](const QString &script) { m_engine->SendScript(script, QString()); });
