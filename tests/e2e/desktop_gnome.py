@@ -8,6 +8,7 @@ import time
 from full_desktops import (NO_TRAY_LINE, FocusRows, GnomeScenario, GnomeWaylandSession,
                            GnomeX11Session, PlaceAt2xRow)
 from harness import stays_false, wait_until
+from notifications import DesktopNotificationRow
 from program import KEY_HELP_TITLE, SETTINGS_TITLE
 from scenario import DragRow
 from sni import StatusNotifierView
@@ -151,3 +152,10 @@ class GnomeWayland(FocusRows, DragRow, GnomeScenario):
         item = view.wait_item(self.program.pid)
         self.assertNotEqual(item.menu_path(), "/NO_DBUSMENU")
         self.assertNotIn(NO_TRAY_LINE, self.program.output())
+
+
+class GnomeX11Notifications(DesktopNotificationRow, GnomeScenario):
+    """GNOME Shell's own notifications: a banner under the middle of the top bar."""
+
+    start_on_battery = False
+    banner_area = (340, 32, 600, 160)

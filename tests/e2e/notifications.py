@@ -6,6 +6,7 @@ import json
 import os
 
 from harness import PYTHON, wait_until
+from program import spoken_script
 
 BUS_NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -127,3 +128,47 @@ class NotificationMock:
             self.process.stop()
             self.session.forget(self.process)
             self.process = None
+
+
+SILENT_LINE = "The mascot is silent after an error"
+SHOWN_LINE = "Desktop notification shown:"
+UNPLUGGED = "電源の種類：内部電源"
+PLUGGED_IN = "電源の種類：外部電源"
+
+
+def plain_body(key, percent=30):
+    """A notification's body for a message of the test table: its words without the tags."""
+    return spoken_script(key, percent).replace("\\h\\s0", "").replace("\\e", "")
+
+
+class DesktopNotificationRow:
+    """On a desktop whose shell owns the notification service: no mascot program at the
+    start, then an unplugging and the low level shown by the shell, the second replacing the
+    first. The scenario starts on mains; banner_area (x, y, width, height) is where the
+    shell shows a new notification."""
+
+    banner_area = None
+
+    def banner(self):
+        return self.desktop.grab().crop(*self.banner_area)
+
+    def test_warnings_shown_by_the_shell(self):
+        self.server.close_listener()
+        self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
+        self.start_program()
+        wait_until(lambda: SILENT_LINE in self.read_log(), 10, interval=0.5,
+                   what="the mascot to fall silent")
+        self.desktop.key("Escape")
+        before = self.banner()
+        self.upower.unplug()
+        wait_until(lambda: self.banner().differing_pixels(before) > 500, 10,
+                   what="the shell to show the unplugging")
+        self.shot("unplugged")
+        self.upower.set_percentage(10)
+        log = wait_until(lambda: (lambda t: t.count(SHOWN_LINE) >= 2 and t)(self.read_log()),
+                         10, interval=0.5, what="two notifications shown")
+        self.shot("level")
+        self.assertIn(SHOWN_LINE + "\n" + UNPLUGGED + "\n" + plain_body("InPowerSource"), log)
+        self.assertIn(SHOWN_LINE + "\nもうだめ（10%）\n" + plain_body("BatteryFew"), log)
+        self.assertNotIn("Desktop notification not shown", log)
+        self.assertEqual(self.server.requests(), [])

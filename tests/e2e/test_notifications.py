@@ -7,23 +7,16 @@ a notification service that is missing, answers errors or takes its time costs a
 import time
 
 from harness import stays_false, wait_until
-from notifications import Dunst, NotificationMock
+from notifications import (PLUGGED_IN, SHOWN_LINE, SILENT_LINE, UNPLUGGED, Dunst,
+                           NotificationMock)
+from notifications import plain_body as body
 from program import MESSAGING_TITLE, spoken_script
 from scenario import Scenario
 from test_messaging import RESET_BUTTON
 from test_power import PERCENT_ROW
 
-UNPLUGGED = "電源の種類：内部電源"
-PLUGGED_IN = "電源の種類：外部電源"
-SILENT_LINE = "The mascot is silent after an error"
-SHOWN_LINE = "Desktop notification shown:"
 NO_SERVICE_LINE = ("Desktop notification not shown: no notification service on the session bus "
                    "(org.freedesktop.Notifications)")
-
-
-def body(key, percent=30):
-    """The notification's body for a message of the test table: its words without the tags."""
-    return spoken_script(key, percent).replace("\\h\\s0", "").replace("\\e", "")
 
 
 class NoMascotScenario(Scenario):
