@@ -8,7 +8,7 @@ import time
 from full_desktops import (NO_TRAY_LINE, FocusRows, GnomeScenario, GnomeWaylandSession,
                            GnomeX11Session, PlaceAt2xRow)
 from harness import stays_false, wait_until
-from notifications import DesktopNotificationRow
+from notifications import DesktopNotificationRow, wait_name
 from program import KEY_HELP_TITLE, SETTINGS_TITLE
 from scenario import DragRow
 from sni import StatusNotifierView
@@ -159,3 +159,10 @@ class GnomeX11Notifications(DesktopNotificationRow, GnomeScenario):
 
     start_on_battery = False
     banner_area = (340, 32, 600, 160)
+
+    def start_notification_service(self):
+        # What D-Bus activation starts in a GNOME session (the suite's bus activates nothing):
+        # the shell's service that owns the notification name and hands them to the shell.
+        self.session.spawn(self.short_name + "-shell-notifications", [
+            "/usr/bin/gjs", "/usr/share/gnome-shell/org.gnome.Shell.Notifications"])
+        wait_name(self.session)

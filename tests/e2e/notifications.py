@@ -4,6 +4,7 @@ whose Notify answers an error or takes its time)."""
 
 import json
 import os
+import time
 
 from harness import PYTHON, wait_until
 from program import spoken_script
@@ -48,7 +49,7 @@ with open(%(log)r, "a", encoding="utf-8") as f:
 """
 
 
-def _wait_name(session, present=True, timeout=10):
+def wait_name(session, present=True, timeout=10):
     def owned():
         out = session.output(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
                               "--object-path", "/org/freedesktop/DBus", "--method",
@@ -80,7 +81,7 @@ class Dunst:
             f.write(_DUNSTRC % {"script": script})
         open(self.record, "w").close()
         self.process = self.session.spawn(self.name, ["dunst", "-config", config])
-        _wait_name(self.session)
+        wait_name(self.session)
         return self
 
     def stop(self):
@@ -88,7 +89,7 @@ class Dunst:
             self.process.stop()
             self.session.forget(self.process)
             self.process = None
-            _wait_name(self.session, present=False)
+            wait_name(self.session, present=False)
 
     def shown(self):
         """What dunst showed, in order: dicts of id, app_name, summary, body, urgency
@@ -116,7 +117,7 @@ class NotificationMock:
         argv += ["--template", "notification_daemon"] if notify_code is None else [
             BUS_NAME, PATH, BUS_NAME]
         self.process = self.session.spawn(self.name, argv)
-        _wait_name(self.session)
+        wait_name(self.session)
         if notify_code is not None:
             self.session.run(["gdbus", "call", "--session", "-d", BUS_NAME, "-o", PATH, "-m",
                               "org.freedesktop.DBus.Mock.AddMethod", BUS_NAME, "Notify",
@@ -149,25 +150,32 @@ class DesktopNotificationRow:
 
     banner_area = None
 
+    def start_notification_service(self):
+        """What the session starts on demand; the shell itself by default."""
+        wait_name(self.session)
+
     def banner(self):
         return self.desktop.grab().crop(*self.banner_area)
 
     def test_warnings_shown_by_the_shell(self):
+        self.start_notification_service()
         self.server.close_listener()
         self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
         self.start_program()
-        wait_until(lambda: SILENT_LINE in self.read_log(), 10, interval=0.5,
-                   what="the mascot to fall silent")
-        self.desktop.key("Escape")
+        # (The refused greeting is at once; the log is read at the end, its window would
+        # cover what the shell shows.)
+        time.sleep(2)
         before = self.banner()
         self.upower.unplug()
         wait_until(lambda: self.banner().differing_pixels(before) > 500, 10,
                    what="the shell to show the unplugging")
         self.shot("unplugged")
         self.upower.set_percentage(10)
+        time.sleep(2)
+        self.shot("level")
         log = wait_until(lambda: (lambda t: t.count(SHOWN_LINE) >= 2 and t)(self.read_log()),
                          10, interval=0.5, what="two notifications shown")
-        self.shot("level")
+        self.assertIn(SILENT_LINE, log)
         self.assertIn(SHOWN_LINE + "\n" + UNPLUGGED + "\n" + plain_body("InPowerSource"), log)
         self.assertIn(SHOWN_LINE + "\nもうだめ（10%）\n" + plain_body("BatteryFew"), log)
         self.assertNotIn("Desktop notification not shown", log)
