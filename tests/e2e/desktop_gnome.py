@@ -6,7 +6,7 @@ stored place kept to the pixel at scale 2."""
 import time
 
 from full_desktops import (NO_TRAY_LINE, FocusRows, GnomeScenario, GnomeWaylandSession,
-                           GnomeX11Session, PlaceAt2xRow)
+                           GnomeX11Session, NestedDesktop, PlaceAt2xRow)
 from harness import stays_false, wait_until
 from notifications import DesktopNotificationRow, wait_name
 from program import KEY_HELP_TITLE, SETTINGS_TITLE
@@ -166,3 +166,11 @@ class GnomeX11Notifications(DesktopNotificationRow, GnomeScenario):
         self.session.spawn(self.short_name + "-shell-notifications", [
             "/usr/bin/gjs", "/usr/share/gnome-shell/org.gnome.Shell.Notifications"])
         wait_name(self.session)
+
+
+class GnomeWaylandNotifications(GnomeX11Notifications):
+    """The same on GNOME on Wayland (nested): the pictures and the input are the outer X
+    server's."""
+
+    session_class = GnomeWaylandSession
+    desktop_class = NestedDesktop

@@ -95,3 +95,8 @@ class PlasmaX11Notifications(DesktopNotificationRow, PlasmaScenario):
 
     start_on_battery = False
     banner_area = (830, 400, 450, 350)
+
+
+class PlasmaWaylandNotifications(PlasmaX11Notifications):
+    session_class = PlasmaWaylandSession
+    desktop_class = NestedDesktop

@@ -167,7 +167,7 @@ class DesktopNotificationRow:
         time.sleep(2)
         before = self.banner()
         self.upower.unplug()
-        wait_until(lambda: self.banner().differing_pixels(before) > 500, 10,
+        wait_until(lambda: self.banner().differing_pixels(before) > 5000, 10,
                    what="the shell to show the unplugging")
         self.shot("unplugged")
         self.upower.set_percentage(10)
