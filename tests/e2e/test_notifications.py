@@ -73,6 +73,18 @@ class NotificationsOnDunst(NoMascotScenario):
         self.assertEqual(self.server.requests(), [])
         self.assertEqual(len(self.dunst.shown()), 2)
 
+    def test_mascot_gone_first_warning_notified(self):
+        """The mascot program ends while the widget runs: the unplugging whose sending fails
+        is the first warning shown."""
+        self.write_settings()
+        self.start_program()
+        self.expect_greeting("OutPowerSourceStart")
+        self.server.close_listener()
+        self.upower.unplug()
+        first = self.wait_shown(1)[0]
+        self.assertEqual((first["summary"], first["body"]), (UNPLUGGED, body("InPowerSource")))
+        self.assertEqual(len(self.server.requests()), 1)
+
     def test_mascot_started_and_rearmed_speaks(self):
         self.start_without_mascot()
         self.wait_log(SILENT_LINE)
