@@ -1,6 +1,6 @@
 """Desktop notification services for the scenarios: dunst, a real one, on the session's X
-display and bus; python3-dbusmock for the faults (its notification template, or an object
-whose Notify answers an error or takes its time)."""
+display and bus; python3-dbusmock for the faults (an object whose Notify answers an error or
+takes its time)."""
 
 import json
 import os
@@ -104,24 +104,21 @@ class Dunst:
 
 
 class NotificationMock:
-    """python3-dbusmock on the notification name: the template, or a bare object whose Notify
-    runs notify_code (dbusmock method code: raise an error, sleep)."""
+    """python3-dbusmock on the notification name: a bare object whose Notify runs notify_code
+    (dbusmock's method code: raise an error, sleep)."""
 
     def __init__(self, session, name="notification-mock"):
         self.session = session
         self.name = name
         self.process = None
 
-    def start(self, notify_code=None):
-        argv = [PYTHON, "-m", "dbusmock", "--session"]
-        argv += ["--template", "notification_daemon"] if notify_code is None else [
-            BUS_NAME, PATH, BUS_NAME]
-        self.process = self.session.spawn(self.name, argv)
+    def start(self, notify_code):
+        self.process = self.session.spawn(self.name, [PYTHON, "-m", "dbusmock", "--session",
+                                                      BUS_NAME, PATH, BUS_NAME])
         wait_name(self.session)
-        if notify_code is not None:
-            self.session.run(["gdbus", "call", "--session", "-d", BUS_NAME, "-o", PATH, "-m",
-                              "org.freedesktop.DBus.Mock.AddMethod", BUS_NAME, "Notify",
-                              "susssasa{sv}i", "u", notify_code])
+        self.session.run(["gdbus", "call", "--session", "-d", BUS_NAME, "-o", PATH, "-m",
+                          "org.freedesktop.DBus.Mock.AddMethod", BUS_NAME, "Notify",
+                          "susssasa{sv}i", "u", notify_code])
         return self
 
     def stop(self):
