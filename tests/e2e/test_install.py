@@ -2,12 +2,14 @@
 scratch root and run from there, its desktop files checked by the desktop's own tools, and
 the one-widget rule when it is started a second time."""
 
+import filecmp
 import gzip
 import os
 import re
 import shutil
 import signal
 import subprocess
+import unittest
 from xml.etree import ElementTree
 
 from harness import HarnessError, wait_until
@@ -48,6 +50,84 @@ def run_in(argv, env):
     result = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300,
                             env=env)
     return result.returncode, result.stdout.decode(errors="replace")
+
+
+def source_files():
+    """The tree's files as a fresh clone of it holds them (with the changes not yet committed):
+    no build folders, no test output."""
+    result = subprocess.run(["git", "-C", SOURCE_DIR, "ls-files", "-z", "--cached", "--others",
+                             "--exclude-standard"], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    if result.returncode == 0:
+        names = [n for n in result.stdout.decode().split("\0") if n]
+    else:
+        # Sources without git (an unpacked archive): all but what builds and tests write.
+        names = []
+        for top, dirs, files in os.walk(SOURCE_DIR):
+            if top == SOURCE_DIR:
+                dirs[:] = [d for d in dirs if not d.startswith("build") and d != "test-output"]
+            names += [os.path.relpath(os.path.join(top, f), SOURCE_DIR) for f in files]
+    return [n for n in names if os.path.isfile(os.path.join(SOURCE_DIR, n))]
+
+
+def readme_install_line():
+    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+        lines = re.findall(r"^ +(apt install \S+)$", f.read(), re.M)
+    if len(lines) != 1:
+        raise HarnessError("the README has %d apt install lines: %r" % (len(lines), lines))
+    return lines[0]
+
+
+class ReproduciblePackage(unittest.TestCase):
+    """The package as a distribution rebuilds it: the same sources in two folders of other
+    names and depths, built and packed as the README says with one SOURCE_DATE_EPOCH, give the
+    same .deb, byte for byte."""
+
+    def test_two_folders_give_the_same_package(self):
+        folder = os.path.join(Context.session.run_dir, "scenarios", "ReproduciblePackage")
+        shutil.rmtree(folder, ignore_errors=True)
+        trees = [os.path.join(folder, "a", "src"),
+                 os.path.join(folder, "another-folder", "tovarin-1.0")]
+        names = source_files()
+        env = dict(os.environ, SOURCE_DATE_EPOCH="1798761600")
+        jobs = str(max(2, (os.cpu_count() or 2) // 2))
+        install_line = readme_install_line()
+        debs = []
+        for tree in trees:
+            for name in names:
+                os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+                shutil.copy2(os.path.join(SOURCE_DIR, name), os.path.join(tree, name))
+            build = os.path.join(tree, "build")
+            for argv, cwd in ((["cmake", "-S", ".", "-B", "build", "-G", "Ninja"], tree),
+                              (["cmake", "--build", "build", "-j", jobs, "--target", "tovarin",
+                                "tovarin_packaging_docs"], tree),
+                              (["cpack", "-G", "DEB"], build)):
+                result = subprocess.run(argv, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, timeout=900)
+                self.assertEqual(result.returncode, 0, "%s in %s:\n%s" % (
+                    " ".join(argv), cwd, result.stdout.decode(errors="replace")[-4000:]))
+            made = sorted(f for f in os.listdir(build) if f.endswith(".deb"))
+            # The README's install line names the one file the build writes.
+            self.assertEqual(["apt install ./" + f for f in made], [install_line])
+            debs.append(os.path.join(build, made[0]))
+
+        with open(debs[0], "rb") as a, open(debs[1], "rb") as b:
+            if a.read() == b.read():
+                return
+        roots = []
+        for n, deb in enumerate(debs):
+            roots.append(os.path.join(folder, "unpacked-%d" % n))
+            subprocess.run(["dpkg-deb", "-R", deb, roots[-1]], check=True)
+        differ = []
+        for top, _, files in os.walk(roots[0]):
+            for name in files:
+                path = os.path.join(top, name)
+                other = os.path.join(roots[1], os.path.relpath(path, roots[0]))
+                if not os.path.exists(other) or not filecmp.cmp(path, other, shallow=False):
+                    differ.append(os.path.relpath(path, roots[0]))
+        self.fail("the two packages differ (%s); in: %s" % (", ".join(debs),
+                                                            ", ".join(sorted(differ)) or
+                                                            "the archive alone"))
 
 
 class InstalledProgram(Program):
