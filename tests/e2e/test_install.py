@@ -165,6 +165,10 @@ class ProgramFolderInstall(Scenario):
         self.assertEqual(rc, 0, out)
         self.assertEqual(sorted(os.listdir(folder)), ["pomu_sstp.txt", "skin", "tovarin"])
         self.assertEqual(sorted(os.listdir(os.path.join(folder, "skin"))), ["night", "sakura"])
+        # Its libraries are the system's: no search path (none into ../lib beside the folder).
+        rc, dynamic = run(["readelf", "--dynamic", "--wide", os.path.join(folder, "tovarin")])
+        self.assertEqual(rc, 0, dynamic)
+        self.assertNotRegex(dynamic, r"\((RUNPATH|RPATH)\)")
 
 
 class Package(Scenario):
@@ -176,9 +180,11 @@ class Package(Scenario):
         self.share = os.path.join(self.root, "usr", "share")
 
     def test_package_contents_and_checks(self):
-        rc, out = run(["dpkg-deb", "-f", self.deb, "Package", "Depends"])
+        rc, out = run(["dpkg-deb", "-f", self.deb, "Package", "Depends", "Suggests"])
         self.assertEqual(rc, 0, out)
         self.assertIn("Package: tovarin", out)
+        # openbox runs autostart entries only with PyXDG.
+        self.assertIn("Suggests: python3-xdg\n", out)
         depends = re.search(r"^Depends: (.*)$", out, re.M).group(1)
         for package in ("fonts-ipafont-gothic", "libqt6widgets6", "libqt6network6", "libc6"):
             self.assertIn(package, depends)
@@ -214,8 +220,21 @@ class Package(Scenario):
         self.assertIn("ENDING THE PROGRAM", manual)
         for text in ("Shift + left click", "Ctrl + left click", "Alt + left click",
                      "Alt + right click", "drag with any button", "Configure",
-                     "Pomu Configure", "Help", "Exit", "SIGTERM"):
+                     "Pomu Configure", "Help", "Exit", "SIGTERM", "--help", "--version"):
             self.assertIn(text, manual)
+        # Installed, --help names the user's files and the shipped ones.
+        home = os.path.join(self.folder, "help-user")
+        rc, text = run_in([os.path.join(self.root, "usr", "bin", "tovarin"), "--help"],
+                          {"PATH": "/usr/bin:/bin", "HOME": home,
+                           "XDG_CONFIG_HOME": os.path.join(home, "config"),
+                           "XDG_DATA_HOME": os.path.join(home, "data"),
+                           "XDG_DATA_DIRS": self.share})
+        self.assertEqual(rc, 0, text)
+        for path in (os.path.join(home, "config", "tovarin", "tovarin.ini"),
+                     os.path.join(self.share, "tovarin", "pomu_sstp.txt"),
+                     os.path.join(home, "data", "tovarin", "skin"),
+                     os.path.join(self.share, "tovarin", "skin")):
+            self.assertIn(" %s\n" % path, text)
         rc, out = run(["appstreamcli", "validate", "--no-net",
                        os.path.join(self.share, "metainfo", APP_ID + ".metainfo.xml")])
         self.assertEqual(rc, 0, out)
@@ -315,6 +334,8 @@ class Package(Scenario):
             packaged = f.read()
         changelog = gzip.decompress(packaged).decode("utf-8")
         self.assertTrue(changelog.startswith("tovarin (1.0-1) "), changelog)
+        # The revision's entry, then the release's, as the older package had it.
+        self.assertIn("\n\ntovarin (1.0) unstable; urgency=medium\n", changelog)
         other = os.path.join(self.folder, "other-build")
 
         def configure_and_read(env):
@@ -461,6 +482,31 @@ class OneWidget(Scenario):
         self.shot("raised")
         self.assertEqual(self.program.pid, first_pid)
         self.assertTrue(self.program.running())
+
+    def own_lock(self):
+        """The lock file this program holds (it holds its process id) and the socket beside."""
+        runtime = self.session.env["XDG_RUNTIME_DIR"]
+        holder = ("%d\n" % self.program.pid).encode()
+        for name in os.listdir(runtime):
+            path = os.path.join(runtime, name)
+            if name.endswith(".lock"):
+                with open(path, "rb") as f:
+                    if f.read() == holder:
+                        return path, path[:-len(".lock")] + ".socket"
+        raise AssertionError("no lock of process %d in %s" % (self.program.pid, runtime))
+
+    def test_clean_end_removes_the_socket(self):
+        # Shift + left click and SIGTERM (a log-off, kill) remove the socket; the lock file
+        # stays, and the next start takes it.
+        self.write_settings()
+        for end in (self.end_with_shift_click, self.program.terminate):
+            self.start_program()
+            self.desktop.wait_tray_icon(self.program.pid)
+            lock, socket = self.own_lock()
+            self.assertTrue(os.path.exists(socket), socket)
+            self.assertEqual(end(), 0)
+            self.assertFalse(os.path.exists(socket), "%s is left after the end" % socket)
+            self.assertTrue(os.path.exists(lock), lock)
 
     def test_start_after_a_kill_runs(self):
         self.write_settings()
