@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PowerNotice.h"
 #include "app/TrayIcon.h"
 #include "app/main_FORM.h"
 #include "messaging/MessageTable.h"
@@ -12,7 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+class DesktopNotifier;
 class PowerSource;
 class Pomu_Engine;
 class PowerTracker;
@@ -110,6 +113,10 @@ public:
 private:
     Program(PowerSource &power, std::unique_ptr<WindowSystem> ownWindowSystem,
             WindowSystem *windowSystem, const ProgramLayout &layout, QObject *parent);
+    // What the power state has to say: to the mascot, or, while the mascot is silent after a
+    // failed request, a change of source or a level reached as a desktop notification.
+    void speakOrNotify(const QString &script, const QString &key);
+    void showNotice(const PowerNotice::Notice &notice);
     // The four threshold texts of the settings as they stand now.
     LevelBands::Thresholds thresholds() const;
     // The messaging window's part of the settings, and an edit of it taken back.
@@ -128,6 +135,12 @@ private:
     TrayIcon m_tray;
     Pomu_Engine *m_engine = nullptr;
     PowerTracker *m_power = nullptr;
+    // Made on the first notice.
+    DesktopNotifier *m_notifier = nullptr;
+    // The notice for the request last handed to the mascot (its number), shown if that
+    // request fails.
+    std::optional<PowerNotice::Notice> m_handedNotice;
+    quint64 m_handedRequest = 0;
     QPointer<config_FORM> m_config;
     QPointer<pomuConfig_FORM> m_pomuConfig;
     QPointer<debug_FORM> m_debug;

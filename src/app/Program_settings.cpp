@@ -58,7 +58,7 @@ constexpr Binding kBindings[SettingsFile::kKeyCount] = {
     {SettingsFile::PomuTalk,
      [](Program &p, const Entry &, const Settings &before) {
          if (p.settings().pomuTalk != before.pomuTalk)
-             p.pomuEngine().talkState = qint16(p.settings().pomuTalk);
+             p.pomuEngine().setTalkSwitch(qint16(p.settings().pomuTalk));
      }},
 };
 
