@@ -117,4 +117,6 @@ private:
     // True while start-up has not read the settings file yet: the controls then hold only
     // design values, and an unload must not save them over the user's settings.
     bool m_settingsUnread = false;
+    // Why the settings file at start was there but not read; empty when it was read or absent.
+    QString m_settingsRefused;
 };
