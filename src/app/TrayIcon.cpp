@@ -18,9 +18,18 @@ void TrayIcon::trayAdd()
     }
     if (!m_tray) {
         // Where no tray runs yet the icon is made when one starts (trayLate); where none
-        // ever comes the program runs on without it.
+        // ever comes the program runs on without it. Until the desktop's answers are in,
+        // and Qt's own, nothing is made: they come without holding up the widget.
+        if (m_trayWatcher && !m_trayWatcher->answered())
+            return;
         const bool onBus = m_trayWatcher && m_trayWatcher->statusNotifierHost();
-        if (m_trayWatcher && !onBus && !m_trayWatcher->xembedTray())
+        const bool there = !m_trayWatcher || onBus || m_trayWatcher->xembedTray();
+        if (m_trayWatcher && !m_startJudged) {
+            m_startJudged = true;
+            if (!there)
+                emit noTray();
+        }
+        if (!there || (m_trayWatcher && !m_trayWatcher->iconCanBeMade()))
             return;
         // Qt asks the same question when it makes the icon, and keeps its answer.
         m_trayOnBus = onBus;
@@ -33,6 +42,11 @@ void TrayIcon::trayAdd()
     m_tray->setIcon(trayIcon.hIcon);
     m_tray->setToolTip(trayIcon.trayTip());
     m_tray->show();
+    if (!m_trayWatcher && !m_startJudged) {
+        m_startJudged = true;
+        if (!trayShown())
+            emit noTray();
+    }
 }
 
 void TrayIcon::trayRemove()
@@ -109,7 +123,8 @@ bool TrayIcon::trayShown() const
         return false;
     if (!m_trayWatcher)
         return QSystemTrayIcon::isSystemTrayAvailable();
-    return m_trayOnBus ? m_trayWatcher->statusNotifierWatcher() : m_trayWatcher->xembedTray();
+    // The icon is registered with a watcher whose host is live, or sits in an XEmbed tray.
+    return m_trayOnBus ? m_trayWatcher->statusNotifierHost() : m_trayWatcher->xembedTray();
 }
 
 void TrayIcon::showKeyHelp()
