@@ -14,6 +14,7 @@ void TrayIcon::trayAdd()
     if (!m_trayWatcher && TrayWatcher::neededHere()) {
         m_trayWatcher = new TrayWatcher(this);
         connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &TrayIcon::trayLate);
+        connect(m_trayWatcher, &TrayWatcher::iconReady, this, &TrayIcon::trayLate);
         connect(m_trayWatcher, &TrayWatcher::trayGone, this, &TrayIcon::trayLost);
     }
     if (!m_tray) {

@@ -58,6 +58,9 @@ TrayWatcher::TrayWatcher(QObject *parent)
     connect(&WindowSystem::instance(), &WindowSystem::xembedTrayGone, this, &TrayWatcher::lost);
     m_qtReady = g_qtAsked;
     askNames();
+    // Where an XEmbed tray is there already, Qt's choice need not wait for the bus's answers.
+    if (WindowSystem::instance().hasXEmbedTray())
+        askQtAhead();
 }
 
 bool TrayWatcher::neededHere()
@@ -83,7 +86,7 @@ void TrayWatcher::askNames()
                         askWatcher();
                     hostStateMayHaveChanged(before);
                     if (answered())
-                        noticed();
+                        firstAnswers();
                 });
     };
     QStringList owned = kPlasmaDaemons;
@@ -150,7 +153,16 @@ void TrayWatcher::watcherAnswered(const QDBusMessage &reply)
     m_watcherAnswered = true;
     hostStateMayHaveChanged(before);
     if (first && answered())
-        noticed();
+        firstAnswers();
+}
+
+void TrayWatcher::firstAnswers()
+{
+    noticed();
+    if (iconCanBeMade() && !m_iconReadyTold) {
+        m_iconReadyTold = true;
+        emit iconReady();
+    }
 }
 
 void TrayWatcher::hostStateMayHaveChanged(bool before)
@@ -223,7 +235,8 @@ void TrayWatcher::askQtAhead()
     }
     const auto ready = [this] {
         m_qtReady = true;
-        noticed();
+        if (answered())
+            firstAnswers();
     };
     m_qtAskHeard = true;
     if (g_qtAsking)

@@ -47,6 +47,8 @@ public:
     bool xembedTray() const;
 
 signals:
+    // Once, as soon as iconCanBeMade() is true.
+    void iconReady();
     // Shortly after the last sign of a new notification area, once for a burst of them; also
     // once the first answers are in, and once Qt has made its choice.
     void trayAppeared();
@@ -68,6 +70,7 @@ private:
     void askWatcher();
     void watcherAnswered(const QDBusMessage &reply);
     void askQtAhead();
+    void firstAnswers();
     void nameTaken(const QString &name, const QString &owner);
     void hostStateMayHaveChanged(bool before);
 
@@ -85,6 +88,7 @@ private:
     bool m_askAgain = false;
     bool m_qtReady = false;
     bool m_qtAskHeard = false;
+    bool m_iconReadyTold = false;
     QTimer m_settle;
     QTimer m_lossSettle;
 };
