@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A StatusNotifierWatcher on the session bus ($DBUS_SESSION_BUS_ADDRESS) that misbehaves.
-Prints "ready" once it owns the watcher's name, then runs until stdin closes.
+Prints "ready" once it owns the watcher's name, then runs until stdin closes (with --forever,
+until it is stopped).
 
-    fault_watcher.py MODE [PROBE_NAME]
+    fault_watcher.py [--forever] MODE [PROBE_NAME]
 
 MODE:
   silent       owns the name and never answers a call
@@ -21,8 +22,11 @@ from gi.repository import GLib
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 
-mode = sys.argv[1]
-probe = sys.argv[2] if len(sys.argv) > 2 else None
+args = sys.argv[1:]
+forever = args[:1] == ["--forever"]
+args = args[1:] if forever else args
+mode = args[0]
+probe = args[1] if len(args) > 1 else None
 DBusGMainLoop(set_as_default=True)
 bus = dbus.SessionBus()
 loop = GLib.MainLoop()
@@ -35,7 +39,8 @@ def watch_stdin():
     GLib.idle_add(loop.quit)
 
 
-threading.Thread(target=watch_stdin, daemon=True).start()
+if not forever:
+    threading.Thread(target=watch_stdin, daemon=True).start()
 
 if mode == "silent":
     # The name is held; no object answers and the loop never runs: calls wait unanswered.
