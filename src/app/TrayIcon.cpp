@@ -1,10 +1,15 @@
 #include "app/TrayIcon.h"
 
+#include "platform/screen/WindowSystem.h"
 #include "platform/session/TrayWatcher.h"
+
+#include <QApplication>
 
 #include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
+
+#include <algorithm>
 
 TrayIcon::TrayIcon(QObject *parent) : QObject(parent) {}
 
@@ -125,7 +130,17 @@ bool TrayIcon::trayShown() const
     if (!m_trayWatcher)
         return QSystemTrayIcon::isSystemTrayAvailable();
     // The icon is registered with a watcher whose host is live, or sits in an XEmbed tray.
-    return m_trayOnBus ? m_trayWatcher->statusNotifierHost() : m_trayWatcher->xembedTray();
+    if (m_trayOnBus)
+        return m_trayWatcher->statusNotifierHost();
+    if (!m_trayWatcher->xembedTray())
+        return false;
+    // A tray that owns its selection but never embedded the icon does not show it. Qt's
+    // window for the icon is a top-level widget of its own.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
+        return window->objectName() == QLatin1String("QSystemTrayIconSys") &&
+               WindowSystem::instance().isEmbedded(window);
+    });
 }
 
 void TrayIcon::showKeyHelp()
