@@ -181,7 +181,7 @@ void SysfsPowerSource::stop()
     m_running = false;
     m_timer.stop();
     closeUevents();
-    // A supply may come or go while stopped. The level files held open are let go.
+    // A supply may come or go while stopped. The files held open are let go.
     m_listDue = true;
     for (Listed &supply : m_listed)
         supply.held = HeldFiles();
