@@ -245,8 +245,8 @@ class ServiceNotificationRow:
         # Nothing reached the mascot's port, the greeting included, and the greeting was no
         # notification.
         self.assertEqual(self.server.requests(), [])
-        self.assertEqual({n["summary"] for n in service.shown()} - {UNPLUGGED, "もうだめ（10%）"},
-                         set(), service.shown())
+        others = {n["summary"] for n in service.shown()} - {UNPLUGGED, "もうだめ（10%）"}
+        self.assertEqual(others, set(), service.shown())
 
 
 def _wait_ready(what, condition, process, timeout=10):
