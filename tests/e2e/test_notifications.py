@@ -235,8 +235,8 @@ class WaylandNotificationRow(ServiceNotificationRow):
     start_on_battery = False
 
     def wait_silenced(self):
-        # The refusal comes from the loopback at once; the widget shows once the greeting
-        # was handed over.
+        # The warnings come after the greeting's refusal, as a user's do: the widget shows
+        # once the greeting is handed over, and the loopback refuses it at once.
         time.sleep(1.0)
 
     def check_log(self):
