@@ -61,6 +61,8 @@ Program::Program(PowerSource &power, const ProgramLayout &layout, QObject *paren
             [this](const QString &script) { m_engine->SendScript(script, QString()); });
     connect(m_power, &PowerTracker::logEntry, this, &Program::DebugOut);
 
+    // The secondary windows open on the widget's monitor.
+    centreOnMonitorOf(&w);
     // The widget's gestures and the tray's clicks.
     connect(&w, &main_FORM::showLogRequested, this, &Program::showDebugWindow);
     connect(&w, &main_FORM::pomuConfigRequested, this, &Program::ViewPomuConfig);

@@ -1,5 +1,6 @@
 #include "app/TrayIcon.h"
 
+#include "forms/ShowCentred.h"
 #include "platform/session/TrayWatcher.h"
 
 #include <QMenu>
@@ -125,5 +126,6 @@ void TrayIcon::showKeyHelp()
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("トヴァリン - キーヘルプ"), text,
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("keyHelpMessage"));
+    centreWhenShown(&box);
     box.exec();
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class ClickDecision;
 class QLabel;
 class QMouseEvent;
 class WindowPlacement;
@@ -100,12 +101,15 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void layoutControls();
     QPoint maskPoint(const QMouseEvent *event) const;
+    // Runs a click's command once the keys held with it are known (app/ClickDecision.h).
+    ClickDecision &clickDecision();
 
     // The window's place on the screen during a drag: taken from the window system at the
     // press, then moved along with the pointer.
@@ -113,6 +117,9 @@ private:
     WindowPlacement *m_placement = nullptr;
     // True once a drag was handed to the window manager.
     bool m_dragByManager = false;
+    ClickDecision *m_clickDecision = nullptr;
+    // The last press asked the window system for the keyboard focus.
+    bool m_focusAsked = false;
     bool m_sampling = false;
     // The counter's size, fitted without laying its text out again each second.
     LabelFit m_runTimeFit;

@@ -3,11 +3,16 @@ manager starts it: the focus at start and at a later start's hand-over, the icon
 (plasmashell's left click is the item's Activate, its middle click SecondaryActivate: called
 here as plasmashell calls them), plasmashell going while the widget is hidden, no plasmashell
 at start and one started later, a drag in 3, 12 and 60 steps, and a stored place kept to the
-pixel at 200 % (on Wayland with the drag too)."""
+pixel at 200 % (on Wayland with the drag too); the modifier clicks with a native Wayland
+window or an X window focused."""
+
+import os
+import time
 
 from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, NestedSession,
                            PlaceAt2xRow, PlasmaWaylandSession, PlasmaX11Session)
-from harness import wait_until
+from harness import PYTHON, wait_until
+from modifier_clicks import ModifierClickRows, TypingTerminal
 from scenario import DragRow, NoTrayRow
 from sni import StatusNotifierView
 
@@ -87,3 +92,48 @@ class PlasmaX11At2x(PlaceAt2xRow, PlasmaScenario):
 class PlasmaWaylandAt2x(PlaceAt2xRow, DragRow, PlasmaScenario):
     session_class = PlasmaWaylandAt2xSession
     desktop_class = NestedDesktop
+
+
+class PlasmaModifierClicks(ModifierClickRows):
+    """The modifier clicks with weston-terminal (no X window id in kwin's record) or an X
+    window focused, kwin giving the focus as a click on the window would."""
+
+    def native_window(self):
+        terminal = TypingTerminal(self, dict(self.session.env))
+        record = wait_until(lambda: [w for w in self.session.kwin_windows()
+                                     if w["pid"] == terminal.process.pid], 15,
+                            interval=0.2, what="weston-terminal in kwin's record")[0]
+        self.assertFalse(record.get("windowId"), "weston-terminal is an X window: %r" % record)
+        return terminal
+
+    def x_window(self):
+        return self.typing_window()
+
+    def give_focus(self, holder):
+        if isinstance(holder, TypingTerminal):
+            self.session.kwin_activate(holder.process.pid)
+
+            def type_line(token):
+                self.desktop.type_text(token)
+                self.desktop.key("Return")
+            self.assertTrue(holder.has_keyboard(type_line), "weston-terminal has no keyboard")
+        else:
+            self.desktop.activate(holder)
+            wait_until(lambda: self.active_window() == holder, 5,
+                       what="the X window to have the focus")
+        time.sleep(0.3)
+
+    def close_window(self, window):
+        self.session.run([PYTHON, os.path.join(os.path.dirname(__file__), "xquery.py"),
+                          "close", str(window)])
+
+
+class PlasmaWaylandModifierClicks(PlasmaModifierClicks, PlasmaScenario):
+    session_class = PlasmaWaylandSession
+    desktop_class = NestedDesktop
+
+
+class PlasmaX11ModifierClicks(PlasmaModifierClicks, PlasmaScenario):
+    """On X11 there is no native Wayland client: the X window row alone."""
+
+    test_modifier_clicks_with_a_native_window_focused = None
