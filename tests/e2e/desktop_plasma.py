@@ -6,12 +6,11 @@ at start and one started later, a drag in 3, 12 and 60 steps, and a stored place
 pixel at 200 % (on Wayland with the drag too); the modifier clicks with a native Wayland
 window or an X window focused."""
 
-import os
 import time
 
 from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, NestedSession,
                            PlaceAt2xRow, PlasmaWaylandSession, PlasmaX11Session)
-from harness import PYTHON, wait_until
+from harness import wait_until
 from modifier_clicks import ModifierClickRows, TypingTerminal
 from scenario import DragRow, NoTrayRow
 from sni import StatusNotifierView
@@ -124,8 +123,7 @@ class PlasmaModifierClicks(ModifierClickRows):
         time.sleep(0.3)
 
     def close_window(self, window):
-        self.session.run([PYTHON, os.path.join(os.path.dirname(__file__), "xquery.py"),
-                          "close", str(window)])
+        self.desktop.close_window(window)
 
 
 class PlasmaWaylandModifierClicks(PlasmaModifierClicks, PlasmaScenario):
