@@ -8,6 +8,7 @@ shell that writes what is typed into a file: a token typed and read back tells w
 keyboard."""
 
 import os
+import time
 
 from harness import wait_until
 from program import LOG_TITLE, MESSAGING_GREETING, MESSAGING_TITLE, SETTINGS_TITLE
@@ -46,7 +47,8 @@ class TypingTerminal:
         terminal."""
         self.tokens += 1
         token = "tovarin%d" % self.tokens
-        type_line(token)
+        # (A new virtual keyboard's first key can be lost while the terminal takes its keymap.)
+        type_line("." + token)
 
         def arrived():
             try:
@@ -59,6 +61,21 @@ class TypingTerminal:
             return True
         except TimeoutError:
             return False
+
+
+def appeared_at(grab, before, what, timeout=15):
+    """The middle of what a new window changed on the screen (grab gives a picture of it,
+    before is one taken before the window came), once it stopped changing."""
+    def changed():
+        image = grab()
+        points = [(x, y) for y in range(0, image.height, 8) for x in range(0, image.width, 8)
+                  if image.pixel(x, y) != before.pixel(x, y)]
+        return points if len(points) > 300 else None
+    wait_until(changed, timeout, what=what)
+    time.sleep(0.5)
+    points = changed()
+    xs, ys = sorted(x for x, _ in points), sorted(y for _, y in points)
+    return xs[len(xs) // 2], ys[len(ys) // 2]
 
 
 class ModifierClickRows:
@@ -78,6 +95,9 @@ class ModifierClickRows:
 
     def close_window(self, title):
         raise NotImplementedError
+
+    def wait_window_gone(self, title):
+        self.desktop.wait_window_gone(title, self.program.pid)
 
     def modifier_click(self, button, modifiers):
         self.click_widget(button=button, modifiers=modifiers)
@@ -108,7 +128,7 @@ class ModifierClickRows:
                     wait_until(lambda: sum(greeting in r for r in self.server.requests()) ==
                                greetings, 5, what="the messaging window's greeting")
                 self.close_window(window)
-                self.desktop.wait_window_gone(title, self.program.pid)
+                self.wait_window_gone(title)
         for round in range(1, ROUNDS + 1):
             self.give_focus(holder)
             self.modifier_click(1, ("shift",))
