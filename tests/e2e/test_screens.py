@@ -459,3 +459,45 @@ class SwayBars(SwayRow):
             self.end_and_check_file(self.PLACE, start)
             wait_until(lambda: self.workspace_top() == without_icon, 10,
                        what="the bar to shrink without the icon")
+
+
+class SwaySecondaryWindows(SwayRow):
+    """The log, the messaging window, the settings and the skin chooser open centred on the
+    output the widget is on, the second one."""
+
+    session_options = {"outputs": OUTPUTS}
+    TOLERANCE = 40
+
+    def test_on_the_second(self):
+        place = (1400, 100)
+        self.write_settings(WindowPositionLeft=place[0] * 15, WindowPositionTop=place[1] * 15)
+        self.start_program()
+        self.check_place(place, "at start")
+        x, y, w, h = self.output_of(place)
+        for what, button, modifiers, title in (("the log", 1, ("ctrl",), LOG_TITLE),
+                                               ("the messaging window", 1, ("alt",),
+                                                MESSAGING_TITLE),
+                                               ("the settings", 3, ("alt",), SETTINGS_TITLE),
+                                               ("the skin chooser", None, (), CHOOSER_TITLE)):
+            if button is None:
+                settings = self.settled_view(SETTINGS_TITLE)
+                # Qt takes no click in a window the pointer has not entered since it was mapped.
+                self.desktop.point_at(settings[0] + 5, settings[1] + 5)
+                time.sleep(0.3)
+                self.click_in_view(settings, CHANGE_SKIN_BUTTON)
+            else:
+                self.desktop.focus(self.program.pid)
+                self.desktop.click(place[0] + 12, place[1] + 10, button=button,
+                                   modifiers=modifiers)
+            self.desktop.wait_view(self.program.pid, title, 5)
+            cx, cy, cw, ch = self.settled_view(title)
+            self.assertTrue(abs(cx + cw // 2 - (x + w // 2)) <= self.TOLERANCE and
+                            abs(cy + ch // 2 - (y + h // 2)) <= self.TOLERANCE,
+                            "%s at %r; the widget's output is %r" % (what, (cx, cy, cw, ch),
+                                                                      (x, y, w, h)))
+            if title in (LOG_TITLE, MESSAGING_TITLE):
+                self.session.x_query("close", str(self.desktop.view(self.program.pid,
+                                                                    title)["window"]))
+                wait_until(lambda: self.desktop.view(self.program.pid, title) is None, 5,
+                           what="%s to close" % what)
+        self.shot("windows")
