@@ -109,7 +109,12 @@ class PlasmaModifierClicks(ModifierClickRows):
         return self.typing_window()
 
     def give_focus(self, holder):
-        if isinstance(holder, TypingTerminal):
+        if holder == "desktop":
+            self.session.kwin_windows(then="if (c.desktopWindow) workspace.activeClient = c;")
+            wait_until(lambda: any(w["desktopWindow"] and w["active"]
+                                   for w in self.session.kwin_windows()), 5, interval=0.2,
+                       what="plasmashell's desktop to have the focus")
+        elif isinstance(holder, TypingTerminal):
             self.session.kwin_activate(holder.process.pid)
 
             def type_line(token):
@@ -129,6 +134,10 @@ class PlasmaModifierClicks(ModifierClickRows):
 class PlasmaWaylandModifierClicks(PlasmaModifierClicks, PlasmaScenario):
     session_class = PlasmaWaylandSession
     desktop_class = NestedDesktop
+
+    def test_modifier_clicks_with_the_desktop_focused(self):
+        # plasmashell's desktop: a native Wayland surface, what has the focus after log-in.
+        self.check_modifier_clicks("desktop")
 
 
 class PlasmaX11ModifierClicks(PlasmaModifierClicks, PlasmaScenario):
