@@ -127,6 +127,23 @@ class PlasmaModifierClicks(ModifierClickRows):
                        what="the X window to have the focus")
         time.sleep(0.3)
 
+    def modifier_click(self, button, modifiers):
+        x, y = self.on_widget(12, 10)
+        self.desktop.move_pointer(x, y)
+        # kwin hands Xwayland the pointer's place with its next frame: a press before it
+        # would come with a motion after it (a drag, not a click).
+        seen = []
+
+        def there():
+            seen.append(self.session.output(["xdotool", "getmouselocation"], check=False))
+            return seen[-1].startswith("x:%d y:%d " % (x, y))
+        try:
+            wait_until(there, 2)
+        except TimeoutError:
+            raise AssertionError("Xwayland has the pointer at %s, not on the widget at %d,%d"
+                                 % (seen[-1].strip(), x, y))
+        self.desktop.click(x, y, button=button, modifiers=modifiers)
+
     def close_window(self, window):
         self.desktop.close_window(window)
 
