@@ -12,6 +12,7 @@ from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, Nested
                            PlaceAt2xRow, PlasmaWaylandSession, PlasmaX11Session)
 from harness import wait_until
 from modifier_clicks import ModifierClickRows, TypingTerminal
+from notifications import DesktopNotificationRow
 from scenario import DragRow, NoTrayRow
 from sni import StatusNotifierView
 
@@ -161,3 +162,15 @@ class PlasmaX11ModifierClicks(PlasmaModifierClicks, PlasmaScenario):
     """On X11 there is no native Wayland client: the X window row alone."""
 
     test_modifier_clicks_with_a_native_window_focused = None
+
+
+class PlasmaX11Notifications(DesktopNotificationRow, PlasmaScenario):
+    """plasmashell's own notifications: a popup over the bottom right corner."""
+
+    start_on_battery = False
+    banner_area = (830, 400, 450, 350)
+
+
+class PlasmaWaylandNotifications(PlasmaX11Notifications):
+    session_class = PlasmaWaylandSession
+    desktop_class = NestedDesktop
