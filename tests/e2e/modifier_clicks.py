@@ -42,6 +42,14 @@ class TypingTerminal:
             ["weston-terminal", "--shell=" + shell], env=env)
         scenario.addCleanup(lambda: (self.process.stop(), scenario.session.forget(self.process)))
 
+    def read(self):
+        """What was typed into the terminal so far."""
+        try:
+            with open(self.typed) as f:
+                return f.read()
+        except OSError:
+            return ""
+
     def has_keyboard(self, type_line):
         """Whether a token typed now (type_line types a line on the seat) reaches the
         terminal."""
@@ -51,11 +59,7 @@ class TypingTerminal:
         type_line("." + token)
 
         def arrived():
-            try:
-                with open(self.typed) as f:
-                    return token in f.read()
-            except OSError:
-                return False
+            return token in self.read()
         try:
             wait_until(arrived, 3, what="the token in the terminal")
             return True
