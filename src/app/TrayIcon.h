@@ -8,6 +8,7 @@
 
 class QMenu;
 class TrayWatcher;
+class WindowSystem;
 
 // The program's icon in the notification area: the record it is made from, the icon itself,
 // its popup menu, the watching for a tray that starts late, and the key-help box of its menu.
@@ -17,7 +18,8 @@ class TrayIcon : public QObject
 {
     Q_OBJECT
 public:
-    explicit TrayIcon(QObject *parent = nullptr);
+    // windowSystem tells the tray watcher of XEmbed trays.
+    explicit TrayIcon(WindowSystem &windowSystem, QObject *parent = nullptr);
 
     // The notification-area record: the icon and the tip written by ToolTipMessage.
     TrayIconRecord trayIcon;
@@ -35,8 +37,8 @@ public:
     static QString noTrayNotice();
     // The popup menu the icon offers; start-up hands it config_FORM's headerMenu.
     void traySetMenu(QMenu *menu);
-    // Whether an icon is in a tray that exists now: without one, nothing could bring a
-    // hidden widget back.
+    // Whether an icon is in a tray that holds it now (registered with a watcher whose host is
+    // live, or in an XEmbed tray): without one, nothing could bring a hidden widget back.
     bool trayShown() const;
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     static void showKeyHelp();
@@ -49,8 +51,11 @@ signals:
     void menuRequested();
     // The tray went away: a hidden widget has nothing left to bring it back.
     void trayGone();
+    // Start-up found no tray to put the icon in (told once the desktop's answers are in).
+    void noTray();
 
 private:
+    WindowSystem &m_windowSystem;
     QSystemTrayIcon *m_tray = nullptr;
     QPointer<QMenu> m_trayMenu;
     TrayWatcher *m_trayWatcher = nullptr;
@@ -58,4 +63,6 @@ private:
     bool m_trayWanted = false;
     // The icon went to a StatusNotifierItem host rather than to an XEmbed tray.
     bool m_trayOnBus = false;
+    // Whether start-up found a tray has been told.
+    bool m_startJudged = false;
 };

@@ -30,6 +30,7 @@ public:
     bool askFocus(QWidget *window) override;
     bool hasXEmbedTray() override;
     QString xembedTrayProgram() override;
+    bool isEmbedded(const QWidget *window) override;
     void flush() override;
     void prepareWindow(QWidget *window) override;
     void placeBeforeShow(QWidget *window) override;
