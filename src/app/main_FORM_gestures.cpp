@@ -61,7 +61,7 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
         // A click on a window gives it the focus, as everywhere, and with the focus the X
         // server learns which keys are held (the only way under a Wayland compositor that
         // keeps them from X clients it has not focused).
-        m_focusAsked = !isActiveWindow() && WindowSystem::instance().askFocus(this);
+        m_focusAsked = !isActiveWindow() && m_windowSystem.askFocus(this);
         setPosition(p.x(), p.y());
         return true;
     }
@@ -74,11 +74,11 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
         auto *mouse = static_cast<QMouseEvent *>(event);
         const int button = buttonValue(mouse->button());
         const int shift = shiftValue(mouse->modifiers());
-        if (mouseDownFlag != 1) {
+        if (m_mouseDownFlag != 1) {
             maskRelease(button, shift);
             return true;
         }
-        mouseDownFlag = 0;
+        m_mouseDownFlag = 0;
         clickDecision().released(button, shift, m_focusAsked && !isActiveWindow());
         return true;
     }
@@ -96,7 +96,7 @@ ClickDecision &main_FORM::clickDecision()
     if (!m_clickDecision)
         m_clickDecision = new ClickDecision(
             [this](int button, int shift) {
-                mouseDownFlag = 1;
+                m_mouseDownFlag = 1;
                 maskRelease(button, shift);
             },
             [] { return shiftValue(QGuiApplication::queryKeyboardModifiers()); }, this);

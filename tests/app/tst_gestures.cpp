@@ -48,12 +48,6 @@ struct FocusGivingWindowSystem : NullWindowSystem {
     }
 };
 
-struct UseFocusGivingWindowSystem {
-    FocusGivingWindowSystem system;
-    UseFocusGivingWindowSystem() { WindowSystem::setInstance(&system); }
-    ~UseFocusGivingWindowSystem() { WindowSystem::setInstance(nullptr); }
-};
-
 struct UsePlacedWindowSystem {
     PlacedWindowSystem system;
 };
@@ -160,9 +154,8 @@ private slots:
 
     void clickWaitsForTheFocusItsPressAskedFor()
     {
-        UseFocusGivingWindowSystem use;
-        FocusGivingWindowSystem &system = use.system;
-        Widget w;
+        FocusGivingWindowSystem system;
+        Widget w(&system);
         QVERIFY(!w.form.isActiveWindow());
         const auto logShown = [] {
             for (QWidget *top : QApplication::topLevelWidgets())
@@ -174,10 +167,10 @@ private slots:
         QCOMPARE(system.asked, 1);
         // Decided once the focus comes, or a short while after the release without it.
         QVERIFY(!logShown());
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
         QTRY_VERIFY_WITH_TIMEOUT(logShown(), 5000);
         // A drag asks too but runs no command.
-        const QPoint global = w.form.mask_LBL->mapToGlobal(QPoint(20, 20));
+        const QPoint global = findLabel(w.form, "mask_LBL")->mapToGlobal(QPoint(20, 20));
         send(w.form, QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton,
              Qt::ShiftModifier);
         send(w.form, QEvent::MouseMove, global + QPoint(5, 0), Qt::NoButton, Qt::LeftButton,
