@@ -156,9 +156,8 @@ class PowerWithoutUPower(Scenario):
         bed.set("AC", online="1")
         bed.set("BAT0", status="Full")
         self.expect_request(1, spoken_script("OutPowerSource", 30))
-        # On external power with nothing charging the program looks at nothing: only the
-        # kernel's uevent can bring the unplugging (a program deaf to them would look again
-        # only after SysfsPowerSource::kDeafCheckMs, 5 s).
+        # The uevent brings the unplugging at once; the look at the held files every 5 s on
+        # external power with nothing charging would find it too.
         time.sleep(1.0)
         bed.set("AC", online="0")
         bed.set("BAT0", status="Discharging")
@@ -170,6 +169,29 @@ class PowerWithoutUPower(Scenario):
         wait_until(lambda: self.row(PERCENT_ROW).differing_pixels(percent) > 0, 3,
                    what="the percent to follow the kernel without a uevent")
         self.shot("sixty")
+
+    def test_plugging_in_and_unplugging_unannounced(self):
+        # Firmware that announces no change of its AC supply on a machine whose other
+        # supplies are announced: the files change and no uevent comes. On battery the run-time
+        # counter's second finds a plugging in; on external power with nothing charging, the
+        # look every 5 s an unplugging (a full check otherwise comes every 30 s at best on
+        # battery, never on external power). 10 s is a generous bound for both.
+        self.write_settings()
+        self.start_program()
+        self.expect_greeting("InPowerSourceStart", 30)
+        bed = self.upower.bed
+        bed.set_quietly("AC", online="1")
+        bed.set_quietly("BAT0", status="Full")
+        self.assertEqual(self.server.wait_requests(2, 10.0)[1],
+                         request_bytes(spoken_script("OutPowerSource", 30)))
+        self.shot("plugged-in")
+        time.sleep(1.0)
+        bed.set_quietly("AC", online="0")
+        bed.set_quietly("BAT0", status="Discharging")
+        self.assertEqual(self.server.wait_requests(3, 10.0)[2],
+                         request_bytes(spoken_script("InPowerSource", 30)))
+        self.shot("unplugged")
+        self.assertTrue(self.no_request_for(3, 1.5))
 
     def row(self, rect):
         return self.widget_image().crop(*rect)

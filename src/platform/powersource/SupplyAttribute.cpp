@@ -94,8 +94,12 @@ SupplyAttribute::Read SupplyAttribute::open()
         return missingOrGone(m_folder);
     }
     ++m_opens;
+    // The kernel gives each of its text attributes a page as its size; a test bed that passes
+    // for sysfs by its magic number replaces its files like any other folder.
+    static const long page = ::sysconf(_SC_PAGESIZE);
     struct statfs system;
-    m_kernelFile = ::fstatfs(m_fd, &system) == 0 && system.f_type == SYSFS_MAGIC;
+    m_kernelFile =
+        ::fstatfs(m_fd, &system) == 0 && system.f_type == SYSFS_MAGIC && status.st_size == page;
     return Read::Value;
 }
 

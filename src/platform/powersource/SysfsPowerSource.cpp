@@ -92,7 +92,7 @@ SysfsPowerSource::SysfsPowerSource(const QString &root, QObject *parent)
     : PowerSource(parent), m_root(root)
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &SysfsPowerSource::check);
+    connect(&m_timer, &QTimer::timeout, this, &SysfsPowerSource::timerFired);
     list();
     readListed(m_listed, m_values);
     m_readings = PowerMapping::fromSysfs(m_values);
@@ -105,23 +105,38 @@ SysfsPowerSource::~SysfsPowerSource()
 
 void SysfsPowerSource::refresh()
 {
-    if (!m_running)
-        return;
+    if (m_running)
+        lookAgain();
+}
+
+void SysfsPowerSource::lookAgain()
+{
     // Without uevents nothing else tells of a change; a listing due reads everything anyway.
     if (!listensForUevents() || m_listDue || m_sinceListing.hasExpired(listIntervalMs())) {
         check();
         return;
     }
-    // Into the values of the last full read; one that fails is read again whole.
-    bool changed = false;
-    if (!readLevels(m_values, changed)) {
-        check(); // a supply went: listed again
+    // Into the values of the last full read. A supply gone is listed again; a plugging or an
+    // unplugging nobody announced is read again whole, as its uevent would have had it read.
+    bool levelChanged = false;
+    bool stateChanged = false;
+    if (!readHeld(m_values, levelChanged, stateChanged) || stateChanged) {
+        check();
         return;
     }
-    if (changed)
+    if (levelChanged)
         take(m_values);
     else
         schedule();
+}
+
+void SysfsPowerSource::timerFired()
+{
+    const qint16 status = m_readings.batteryStatus;
+    if (m_readings.acStatus == 1 && status < 128 && (status & 8))
+        check(); // while charging, everything
+    else
+        lookAgain();
 }
 
 bool SysfsPowerSource::kernelUeventsArrive()
@@ -166,10 +181,10 @@ void SysfsPowerSource::stop()
     m_running = false;
     m_timer.stop();
     closeUevents();
-    // A supply may come or go while stopped. The level files held open are let go.
+    // A supply may come or go while stopped. The files held open are let go.
     m_listDue = true;
     for (Listed &supply : m_listed)
-        supply.levels = LevelFiles();
+        supply.held = HeldFiles();
 }
 
 int SysfsPowerSource::listIntervalMs() const
@@ -207,6 +222,7 @@ void SysfsPowerSource::schedule()
     // for when it does not come.
     const qint16 status = m_readings.batteryStatus;
     const bool charging = status < 128 && (status & 8);
+    const bool battery = status != 128;
     int interval = 0;
     if (!m_running)
         interval = 0;
@@ -216,6 +232,8 @@ void SysfsPowerSource::schedule()
         interval = kChargingCheckMs;
     else if (!listensForUevents())
         interval = kDeafCheckMs;
+    else if (battery)
+        interval = kMainsCheckMs; // without a battery an unplugging leaves nothing to show
     if (interval <= 0) {
         m_timer.stop();
         return;
@@ -305,12 +323,12 @@ bool SysfsPowerSource::readListed(const QList<Listed> &listed, SysfsValues &valu
     return there;
 }
 
-bool SysfsPowerSource::readLevels(SysfsValues &values, bool &changed)
+bool SysfsPowerSource::readHeld(SysfsValues &values, bool &levelChanged, bool &stateChanged)
 {
-    const auto readLevel = [&changed](SupplyAttribute &file, std::optional<qint64> &number) {
+    const auto readLevel = [&levelChanged](SupplyAttribute &file, std::optional<qint64> &number) {
         std::optional<qint64> now;
         const bool there = readNumber(file, now);
-        changed = changed || now != number;
+        levelChanged = levelChanged || now != number;
         number = now;
         return there;
     };
@@ -324,35 +342,47 @@ bool SysfsPowerSource::readLevels(SysfsValues &values, bool &changed)
     bool there = true;
     for (int i = 0; i < m_listed.size(); ++i) {
         Listed &supply = m_listed[i];
-        if (!supply.battery)
-            continue;
         SysfsSupply &read = values.supplies[i];
+        if (!supply.battery) {
+            std::optional<qint64> number;
+            there = readNumber(supply.held.file(supply.folder, "online"), number) && there;
+            const std::optional<bool> online =
+                number ? std::optional<bool>(*number != 0) : std::nullopt;
+            stateChanged = stateChanged || online != read.online;
+            read.online = online;
+            continue;
+        }
+        QByteArray text;
+        const Read got = supply.held.file(supply.folder, "status").read(text);
+        there = got != Read::Gone && there;
+        const QString status = got == Read::Value ? QString::fromLatin1(text) : QString();
+        stateChanged = stateChanged || status != read.status;
+        read.status = status;
         const bool byCapacity = supply.capacity && batteries == 1;
         if (supply.capacity)
-            there =
-                readLevel(supply.levels.file(supply.folder, "capacity"), read.capacity) && there;
+            there = readLevel(supply.held.file(supply.folder, "capacity"), read.capacity) && there;
         if (supply.energy && !byCapacity)
             there =
-                readLevel(supply.levels.file(supply.folder, "energy_now"), read.energyNow) && there;
+                readLevel(supply.held.file(supply.folder, "energy_now"), read.energyNow) && there;
         if (supply.charge && !byCapacity)
             there =
-                readLevel(supply.levels.file(supply.folder, "charge_now"), read.chargeNow) && there;
+                readLevel(supply.held.file(supply.folder, "charge_now"), read.chargeNow) && there;
     }
     return there;
 }
 
-int SysfsPowerSource::levelFileOpens() const
+int SysfsPowerSource::heldFileOpens() const
 {
     int opens = 0;
     for (const Listed &supply : m_listed)
-        opens += supply.levels.opens();
+        opens += supply.held.opens();
     return opens;
 }
 
-SysfsPowerSource::LevelFiles::LevelFiles() = default;
-SysfsPowerSource::LevelFiles::~LevelFiles() = default;
+SysfsPowerSource::HeldFiles::HeldFiles() = default;
+SysfsPowerSource::HeldFiles::~HeldFiles() = default;
 
-SupplyAttribute &SysfsPowerSource::LevelFiles::file(const QByteArray &folder, const char *name)
+SupplyAttribute &SysfsPowerSource::HeldFiles::file(const QByteArray &folder, const char *name)
 {
     for (const auto &held : m_files) {
         if (std::strcmp(held.first, name) == 0)
@@ -362,7 +392,7 @@ SupplyAttribute &SysfsPowerSource::LevelFiles::file(const QByteArray &folder, co
     return *m_files.back().second;
 }
 
-int SysfsPowerSource::LevelFiles::opens() const
+int SysfsPowerSource::HeldFiles::opens() const
 {
     int opens = 0;
     for (const auto &held : m_files)

@@ -16,12 +16,14 @@ class SupplyAttribute;
 
 // Power readings from the kernel's power-supply folder, every supply combined as UPower
 // combines them. The kernel's power_supply uevents bring plugging, unplugging and status
-// changes in at once. Not every driver announces a change of capacity, so the readings are
-// checked again too, on wake-ups the program has anyway: on battery each second of the
-// run-time counter (refresh()), on external power every kChargingCheckMs while a battery
-// charges, and not at all when nothing charges. The folder itself is listed only at start,
-// when a supply disappears or appears, and every kListIntervalMs. Where no uevent can come,
-// external power is checked every kDeafCheckMs, and the folder listed as often.
+// changes in at once. Not every driver announces a change of capacity, and some firmware
+// announces no change of its AC supply, so the readings are looked at again too: on battery
+// each second of the run-time counter (refresh()), on external power every kChargingCheckMs
+// while a battery charges and every kMainsCheckMs when nothing charges. These looks read only
+// files held open (each battery's charge level and status, each external supply's online);
+// a change of the power state found so is read again whole. The folder itself is listed only
+// at start, when a supply disappears or appears, and every kListIntervalMs. Where no uevent
+// can come, external power is checked whole every kDeafCheckMs, and the folder listed as often.
 class SysfsPowerSource : public PowerSource
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ public:
     // quarter of what the second's reading does.
     static constexpr int kBatteryCheckMs = 5000;
     static constexpr int kBatteryMoveOnBelowMs = 2500;
+    // On external power with nothing charging: an unplugging the firmware does not announce.
+    static constexpr int kMainsCheckMs = 5000;
     // On external power when no uevents can be heard: unplugging is found by looking.
     static constexpr int kDeafCheckMs = 5000;
     static constexpr int kListIntervalMs = 30000;
@@ -43,8 +47,8 @@ public:
     ~SysfsPowerSource() override;
 
     PowerReadings readings() const override { return m_readings; }
-    // Checks the readings now, while running. While uevents are heard, only what changes
-    // unannounced is read: each battery's charge level.
+    // Checks the readings now, while running. While uevents are heard, only the files held
+    // open are read: each battery's charge level and status, each external supply's online.
     void refresh() override;
 
     // Whether the kernel's uevents reach this process's network namespace at all.
@@ -66,8 +70,8 @@ public:
     void setListInterval(int intervalMs) { m_listIntervalMs = intervalMs; }
     // How many times the folder has been listed.
     int listings() const { return m_listings; }
-    // How many times the charge-level files of the supplies listed now have been opened.
-    int levelFileOpens() const;
+    // How many times the files held open for the supplies listed now have been opened.
+    int heldFileOpens() const;
 
     // Listens for uevents on fd (a datagram socket carrying uevent messages); takes
     // ownership. start() opens the kernel's own netlink socket; tests hand one end of a
@@ -84,13 +88,13 @@ public:
     static SysfsValues readValues(const QString &root);
 
 private:
-    // The charge-level files of one supply that refresh() reads, each opened on first use and
-    // kept open until the folder is listed again.
-    class LevelFiles
+    // The files of one supply that refresh() reads, each opened on first use and kept open
+    // until the folder is listed again.
+    class HeldFiles
     {
     public:
-        LevelFiles();
-        ~LevelFiles();
+        HeldFiles();
+        ~HeldFiles();
         SupplyAttribute &file(const QByteArray &folder, const char *name);
         int opens() const;
 
@@ -108,14 +112,18 @@ private:
         bool energy = false;
         bool charge = false;
         const char *voltage = nullptr; // the voltage file a charge is converted with
-        LevelFiles levels;
+        HeldFiles held;
     };
     static QList<Listed> listSupplies(const QString &root);
     // The listed supplies' values; false when one of them has disappeared.
     static bool readListed(const QList<Listed> &listed, SysfsValues &values);
-    // Only the files of each battery's charge level that the readings depend on, into the
-    // values of the last full read; changed tells whether any of them differs.
-    bool readLevels(SysfsValues &values, bool &changed);
+    // Only the held files, into the values of the last full read: levelChanged tells whether
+    // a charge level differs, stateChanged whether a status or an online does. False when a
+    // supply has disappeared.
+    bool readHeld(SysfsValues &values, bool &levelChanged, bool &stateChanged);
+    // refresh() while running; also the wake-up on external power with nothing charging.
+    void lookAgain();
+    void timerFired();
     void take(const SysfsValues &values);
 
     int listIntervalMs() const;

@@ -116,8 +116,10 @@ private slots:
     void checksOnlyWhereNothingAnnounces();
     void batteryCheckStandsInForTheCounter();
     void counterSecondReadsTheLevels();
-    void counterSecondKeepsTheLevelFilesOpen_data();
-    void counterSecondKeepsTheLevelFilesOpen();
+    void counterSecondKeepsItsFilesOpen_data();
+    void counterSecondKeepsItsFilesOpen();
+    void powerChangesNobodyAnnounces_data();
+    void powerChangesNobodyAnnounces();
     void classifiesUevents_data();
     void classifiesUevents();
     void ueventBringsAChangeAtOnce();
@@ -389,13 +391,17 @@ void tst_sysfs_power_source::checksOnlyWhereNothingAnnounces_data()
     // Capacity changes while charging are not announced by every driver.
     QTest::newRow("charging") << mains("1") + battery("1", "Charging", "50") << true
                               << SysfsPowerSource::kChargingCheckMs;
-    // Nothing changes that the kernel does not announce.
-    QTest::newRow("full") << mains("1") + battery("1", "Full", "100") << true << 0;
-    QTest::newRow("not charging") << mains("1") + battery("1", "Not charging", "80") << true << 0;
+    // Some firmware does not announce an unplugging.
+    QTest::newRow("full") << mains("1") + battery("1", "Full", "100") << true
+                          << SysfsPowerSource::kMainsCheckMs;
+    QTest::newRow("not charging") << mains("1") + battery("1", "Not charging", "80") << true
+                                  << SysfsPowerSource::kMainsCheckMs;
+    // Without a battery an unplugging leaves nothing to show, and a battery put in is announced.
     QTest::newRow("no battery") << mains("1") << true << 0;
-    // Without uevents an unplugging is found only by looking.
+    // Without uevents an unplugging, or a battery put in, is found only by looking.
     QTest::newRow("full, deaf") << mains("1") + battery("1", "Full", "100") << false
                                 << SysfsPowerSource::kDeafCheckMs;
+    QTest::newRow("no battery, deaf") << mains("1") << false << SysfsPowerSource::kDeafCheckMs;
     QTest::newRow("charging, deaf") << mains("1") + battery("1", "Charging", "50") << false
                                     << SysfsPowerSource::kChargingCheckMs;
 }
@@ -450,10 +456,11 @@ void tst_sysfs_power_source::counterSecondReadsTheLevels()
     SysfsPowerSource &source = fixture.source;
 
     // While uevents are heard, the second reads what changes unannounced: the charge level.
-    layOut(root.path(), mains("1") + battery("1", "Charging", "48"));
+    layOut(root.path(), battery("1", "Discharging", "48"));
     source.refresh();
     QCOMPARE(source.readings(), reading(0, 0, 48));
-    // The kernel's announcement brings the rest.
+    // The kernel's announcement brings a change at once, without waiting for a second.
+    layOut(root.path(), mains("1") + battery("1", "Charging", "48"));
     QSignalSpy changed(&source, &PowerSource::PowerStatusChanged);
     QVERIFY(fixture.send(uevent("change", "power_supply")));
     QVERIFY(changed.wait(5000));
@@ -467,7 +474,7 @@ void tst_sysfs_power_source::counterSecondReadsTheLevels()
     QCOMPARE(source.readings(), reading(0, 0, 47));
 }
 
-void tst_sysfs_power_source::counterSecondKeepsTheLevelFilesOpen_data()
+void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen_data()
 {
     QTest::addColumn<Files>("files");
     QTest::addColumn<QString>("levelFile");
@@ -475,10 +482,11 @@ void tst_sysfs_power_source::counterSecondKeepsTheLevelFilesOpen_data()
     QTest::addColumn<QByteArray>("replaced");
     QTest::addColumn<int>("percent");
 
-    // One battery: its capacity alone.
+    // One battery: its capacity alone for the level, its status and the mains' online for a
+    // plugging in.
     QTest::newRow("one battery") << mains("0") + battery("1", "Discharging", "50")
-                                 << QStringLiteral("BAT0/capacity") << 1 << QByteArray("10") << 10;
-    // Two batteries are summed by energy: each one's capacity and energy.
+                                 << QStringLiteral("BAT0/capacity") << 3 << QByteArray("10") << 10;
+    // Two batteries are summed by energy: each one's capacity, energy and status.
     const Files energy = {{"BAT0/energy_now", "25000000"},
                           {"BAT0/energy_full", "50000000"},
                           {"BAT1/energy_now", "25000000"},
@@ -486,10 +494,10 @@ void tst_sysfs_power_source::counterSecondKeepsTheLevelFilesOpen_data()
     QTest::newRow("two batteries")
         << mains("0") + battery("1", "Discharging", "50") +
                battery("1", "Discharging", "50", QStringLiteral("BAT1")) + energy
-        << QStringLiteral("BAT1/energy_now") << 4 << QByteArray("5000000") << 30;
+        << QStringLiteral("BAT1/energy_now") << 7 << QByteArray("5000000") << 30;
 }
 
-void tst_sysfs_power_source::counterSecondKeepsTheLevelFilesOpen()
+void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen()
 {
     // Opening a file costs far more than reading one already open: the seconds on battery
     // read the same open files again.
@@ -504,7 +512,7 @@ void tst_sysfs_power_source::counterSecondKeepsTheLevelFilesOpen()
     SysfsPowerSource &source = fixture.source;
     source.refresh();
     const int listings = source.listings();
-    QCOMPARE(source.levelFileOpens(), filesOpened);
+    QCOMPARE(source.heldFileOpens(), filesOpened);
 
     // Rewritten in place, as the kernel's files are.
     PowerReadings before = source.readings();
@@ -517,7 +525,7 @@ void tst_sysfs_power_source::counterSecondKeepsTheLevelFilesOpen()
         QVERIFY(source.readings() != before);
         before = source.readings();
     }
-    QCOMPARE(source.levelFileOpens(), filesOpened);
+    QCOMPARE(source.heldFileOpens(), filesOpened);
 
     // Replaced at its path by another file, as a test bed does: opened again, and followed.
     const QString path = root.filePath(levelFile);
@@ -529,7 +537,57 @@ void tst_sysfs_power_source::counterSecondKeepsTheLevelFilesOpen()
                         QFile::encodeName(path).constData()) == 0);
     source.refresh();
     QCOMPARE(source.readings().percent, qint16(percent));
-    QCOMPARE(source.levelFileOpens(), filesOpened + 1);
+    QCOMPARE(source.heldFileOpens(), filesOpened + 1);
+    QCOMPARE(source.listings(), listings);
+}
+
+void tst_sysfs_power_source::powerChangesNobodyAnnounces_data()
+{
+    QTest::addColumn<Files>("before");
+    QTest::addColumn<Files>("after");
+    QTest::addColumn<qint16>("acStatus");
+
+    // Firmware that announces no change of its AC supply, on a machine whose other supplies
+    // are announced: on battery the counter's second finds a plugging in, on external power
+    // the check every kMainsCheckMs an unplugging. Each file is changed in place.
+    QTest::newRow("plugged in, on battery")
+        << mains("0") + battery("1", "Discharging", "50")
+        << mains("1") + battery("1", "Charging", "50") << qint16(1);
+    QTest::newRow("plugged in, only the mains online, on battery")
+        << mains("0") + battery("1", "Discharging", "50") << mains("1") << qint16(1);
+    QTest::newRow("plugged in, no mains supply, on battery")
+        << battery("1", "Discharging", "50") << battery("1", "Full", "50") << qint16(1);
+    QTest::newRow("unplugged, on mains")
+        << mains("1") + battery("1", "Full", "100")
+        << mains("0") + battery("1", "Discharging", "100") << qint16(0);
+    QTest::newRow("unplugged, no mains supply, on mains")
+        << battery("1", "Not charging", "80") << battery("1", "Discharging", "80") << qint16(0);
+}
+
+void tst_sysfs_power_source::powerChangesNobodyAnnounces()
+{
+    QFETCH(Files, before);
+    QFETCH(Files, after);
+    QFETCH(qint16, acStatus);
+    QTemporaryDir root;
+    layOut(root.path(), before);
+    UeventFixture fixture(root.path());
+    SysfsPowerSource &source = fixture.source;
+    QVERIFY(source.listensForUevents());
+    QVERIFY(source.readings().acStatus != acStatus);
+    const int listings = source.listings();
+    QSignalSpy changed(&source, &PowerSource::PowerStatusChanged);
+
+    layOut(root.path(), after);
+    if (acStatus == 1) {
+        source.refresh();
+        QCOMPARE(source.readings().acStatus, acStatus);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(source.readings().acStatus, acStatus,
+                                  4 * SysfsPowerSource::kMainsCheckMs);
+    }
+    QCOMPARE(changed.count(), 1);
+    // The held files tell of it; the folder is not listed for it.
     QCOMPARE(source.listings(), listings);
 }
 
@@ -662,7 +720,7 @@ void tst_sysfs_power_source::ueventAddListsAgain()
 void tst_sysfs_power_source::ueventSourceGoneLeavesTheChecks()
 {
     QTemporaryDir root;
-    layOut(root.path(), mains("1") + battery("1", "Full", "100"));
+    layOut(root.path(), mains("1"));
     UeventFixture fixture(root.path());
     QCOMPARE(fixture.source.checkInterval(), 0);
     QVERIFY(fixture.send(QByteArray())); // what a closed peer reads as
