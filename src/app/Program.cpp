@@ -132,7 +132,6 @@ void Program::Form_Load()
 
     // The messaging window's load reaction sets the talk switch, before the greeting.
     pomuConfigForm();
-    debugForm();
 
     AOT_Check();
 
@@ -304,8 +303,13 @@ pomuConfig_FORM *Program::pomuConfigForm()
 
 debug_FORM *Program::debugForm()
 {
-    if (!m_debug)
+    if (!m_debug) {
         m_debug = new debug_FORM();
+        if (!m_logKept.isEmpty()) {
+            m_debug->DebugOut(m_logKept);
+            m_logKept = QString();
+        }
+    }
     return m_debug;
 }
 
@@ -332,5 +336,10 @@ QStringList Program::skinFolders() const
 
 void Program::DebugOut(const QString &MSG)
 {
-    debugForm()->DebugOut(MSG);
+    // Until the log window is first shown its text is only kept: laying out every entry in a
+    // hidden text box cost more than the rest of start-up.
+    if (m_debug)
+        m_debug->DebugOut(MSG);
+    else
+        m_logKept += MSG;
 }
