@@ -20,9 +20,9 @@ class pomuConfig_FORM;
 class skinSelect_FORM;
 
 // The program: it owns the power tracker, the SSTP engine, the message table, the widget,
-// the other windows (created hidden on first touch; the log's when first shown) and the tray icon, and makes every
-// connection between them here. The start-up sequence, the sampling tick and the shutdown
-// steps are its routines; the widget is one window among the others.
+// the other windows (created hidden on first touch; the log's when first shown) and the tray icon,
+// and makes every connection between them here. The start-up sequence, the sampling tick and the
+// shutdown steps are its routines; the widget is one window among the others.
 class Program : public QObject
 {
     Q_OBJECT
