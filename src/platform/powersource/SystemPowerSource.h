@@ -23,7 +23,8 @@ public:
     // How often a bus that went away is looked for again.
     static constexpr int kBusRetryMs = 5000;
 
-    // Fills the readings before returning: UPower's if it answers within startTimeoutMs,
+    // Asks UPower at once; the first look at the readings (or at usesUPower()) waits for its
+    // answer, at most startTimeoutMs from here, and gives UPower's readings if it answered,
     // otherwise the power-supply folder's.
     SystemPowerSource(const QDBusConnection &bus, const QString &sysfsRoot,
                       int startTimeoutMs = kStartTimeoutMs, QObject *parent = nullptr);
@@ -33,7 +34,7 @@ public:
                       QObject *parent = nullptr);
     ~SystemPowerSource() override;
 
-    PowerReadings readings() const override { return m_readings; }
+    PowerReadings readings() const override;
     void refresh() override;
 
     // True while the readings come from UPower.
@@ -47,16 +48,21 @@ private:
     void probeAgain();
     void chooseBackend();
     void update();
+    void settleStart();
 
     std::unique_ptr<UPowerPowerSource> m_upower;
     std::unique_ptr<SysfsPowerSource> m_sysfs;
     std::unique_ptr<SystemBusProbe> m_probe;
     QTimer m_retry;
     PowerReadings m_readings;
+    // UPower's first answer not taken yet.
+    bool m_startPending = false;
+    // While it is taken: the readings change without a word.
+    bool m_quiet = false;
 };
 
 // The machine's power source on the system bus (DBUS_SYSTEM_BUS_ADDRESS if set) and the
-// kernel's power-supply folder. Its readings are true once this returns, within about
-// kStartTimeoutMs even when the bus does not answer.
+// kernel's power-supply folder. Its first readings are true, within about kStartTimeoutMs
+// of this call even when the bus does not answer.
 std::unique_ptr<PowerSource>
 createSystemPowerSource(const QString &sysfsRoot = QStringLiteral("/sys/class/power_supply"));
