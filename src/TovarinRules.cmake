@@ -8,8 +8,10 @@
 set(TOVARIN_RULES_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TOVARIN_RULES_FILES
   app/GestureTable.cpp app/GestureTable.h
+  app/PowerNotice.cpp app/PowerNotice.h
   messaging/MessageTable.cpp messaging/MessageTable.h
   messaging/MessageTableReader.cpp messaging/MessageTableReader.h
+  messaging/ScriptPlainText.cpp messaging/ScriptPlainText.h
   messaging/SstpEndpoint.h
   messaging/SstpReply.cpp messaging/SstpReply.h
   messaging/SstpRequest.cpp messaging/SstpRequest.h

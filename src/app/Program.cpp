@@ -9,6 +9,7 @@
 #include "platform/files/RegularFile.h"
 #include "platform/powersource/PowerSource.h"
 #include "platform/screen/WindowSystem.h"
+#include "platform/session/DesktopNotifier.h"
 #include "power/PowerDisplay.h"
 #include "power/PowerTracker.h"
 #include "settings/config_FORM.h"
@@ -17,6 +18,8 @@
 #include "skins/skinSelect_FORM.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,8 +60,17 @@ Program::Program(PowerSource &power, const ProgramLayout &layout, QObject *paren
             &IntervalTimer::markChanged);
     connect(m_power, &PowerTracker::batteryStatusShown, &w, &main_FORM::showBatteryStatus);
     connect(m_power, &PowerTracker::batteryTimeShown, &w, &main_FORM::showBatteryTime);
-    connect(m_power, &PowerTracker::speak, m_engine,
-            [this](const QString &script) { m_engine->SendScript(script, QString()); });
+    connect(m_power, &PowerTracker::speak, this, &Program::speakOrNotify);
+    // The message whose request failed is the first the mascot could not say.
+    connect(m_engine, &Pomu_Engine::silencedForError, this, [this] {
+        DebugOut(QStringLiteral("The mascot is silent after an error: changes of the power "
+                                "source and levels reached are shown as desktop notifications "
+                                "until the messaging window is re-armed\r\n"));
+        const std::optional<PowerNotice::Notice> notice = std::move(m_handedNotice);
+        m_handedNotice.reset();
+        if (notice && m_engine->requestsStarted() == m_handedRequest)
+            showNotice(*notice);
+    });
     connect(m_power, &PowerTracker::logEntry, this, &Program::DebugOut);
 
     // The widget's gestures and the tray's clicks.
@@ -156,6 +168,35 @@ void Program::samplingTick()
 {
     ToolTipMessage();
     m_power->BatteryRemainder(-1);
+}
+
+void Program::speakOrNotify(const QString &script, const QString &key)
+{
+    std::optional<PowerNotice::Notice> notice =
+        PowerNotice::of(key, script, SysInfo.BatteryLifePercent());
+    if (m_engine->silencedByError()) {
+        if (notice)
+            showNotice(*notice);
+        return;
+    }
+    m_handedNotice = std::move(notice);
+    m_handedRequest = m_engine->requestsStarted() + 1;
+    m_engine->SendScript(script, QString());
+    // Not sent (the user's silence), or already failed and shown.
+    if (m_engine->requestsStarted() != m_handedRequest)
+        m_handedNotice.reset();
+}
+
+void Program::showNotice(const PowerNotice::Notice &notice)
+{
+    if (!m_notifier) {
+        m_notifier = new DesktopNotifier(QDBusConnection::sessionBus(), QStringLiteral("Tovarin"),
+                                         QStringLiteral("tovarin"),
+                                         QImage(QStringLiteral(":/images/icon.png")), this);
+        connect(m_notifier, &DesktopNotifier::logEntry, this, &Program::DebugOut);
+    }
+    m_notifier->notify(notice.summary, notice.body,
+                       notice.critical ? DesktopNotifier::Critical : DesktopNotifier::Normal);
 }
 
 void Program::ToolTipMessage()
@@ -291,8 +332,7 @@ pomuConfig_FORM *Program::pomuConfigForm()
         connect(m_engine, &Pomu_Engine::statusChanged, form, &pomuConfig_FORM::showStatus);
         connect(m_engine, &Pomu_Engine::resetAvailable, form, &pomuConfig_FORM::showResetAvailable);
         connect(form, &pomuConfig_FORM::saveRequested, this, &Program::Save_INI);
-        connect(form, &pomuConfig_FORM::talkSwitchChanged, m_engine,
-                [this](qint16 value) { m_engine->talkState = value; });
+        connect(form, &pomuConfig_FORM::talkSwitchChanged, m_engine, &Pomu_Engine::setTalkSwitch);
         connect(form, &pomuConfig_FORM::resetRequested, m_engine, &Pomu_Engine::rearm);
         connect(form, &pomuConfig_FORM::helpRequested, m_engine,
                 [this](const QString &script) { m_engine->SendScript(script, QString()); });

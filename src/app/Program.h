@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PowerNotice.h"
 #include "app/TrayIcon.h"
 #include "app/main_FORM.h"
 #include "messaging/MessageTable.h"
@@ -10,7 +11,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
+class DesktopNotifier;
 class PowerSource;
 class Pomu_Engine;
 class PowerTracker;
@@ -98,6 +101,10 @@ public:
     bool SetObjectPosition(const QString &pictureFilePath);
 
 private:
+    // What the power state has to say: to the mascot, or, while the mascot is silent after a
+    // failed request, a change of source or a level reached as a desktop notification.
+    void speakOrNotify(const QString &script, const QString &key);
+    void showNotice(const PowerNotice::Notice &notice);
     // The settings window's four threshold texts as they stand now.
     LevelBands::Thresholds thresholds();
     // Where skins are looked for, in order: the layout's folders before skinPath, then
@@ -110,6 +117,12 @@ private:
     TrayIcon m_tray;
     Pomu_Engine *m_engine = nullptr;
     PowerTracker *m_power = nullptr;
+    // Made on the first notice.
+    DesktopNotifier *m_notifier = nullptr;
+    // The notice for the request last handed to the mascot (its number), shown if that
+    // request fails.
+    std::optional<PowerNotice::Notice> m_handedNotice;
+    quint64 m_handedRequest = 0;
     QPointer<config_FORM> m_config;
     QPointer<pomuConfig_FORM> m_pomuConfig;
     QPointer<debug_FORM> m_debug;

@@ -8,6 +8,7 @@ pixel at 200 % (on Wayland with the drag too)."""
 from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, NestedSession,
                            PlaceAt2xRow, PlasmaWaylandSession, PlasmaX11Session)
 from harness import wait_until
+from notifications import DesktopNotificationRow
 from scenario import DragRow, NoTrayRow
 from sni import StatusNotifierView
 
@@ -86,4 +87,16 @@ class PlasmaX11At2x(PlaceAt2xRow, PlasmaScenario):
 
 class PlasmaWaylandAt2x(PlaceAt2xRow, DragRow, PlasmaScenario):
     session_class = PlasmaWaylandAt2xSession
+    desktop_class = NestedDesktop
+
+
+class PlasmaX11Notifications(DesktopNotificationRow, PlasmaScenario):
+    """plasmashell's own notifications: a popup over the bottom right corner."""
+
+    start_on_battery = False
+    banner_area = (830, 400, 450, 350)
+
+
+class PlasmaWaylandNotifications(PlasmaX11Notifications):
+    session_class = PlasmaWaylandSession
     desktop_class = NestedDesktop
