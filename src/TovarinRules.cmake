@@ -34,6 +34,7 @@ set(TOVARIN_RULES_FILES
   power/PowerSourceTransition.cpp power/PowerSourceTransition.h
   power/PowerTracker.cpp power/PowerTracker.h
   power/RunTimeText.cpp power/RunTimeText.h
+  settings/Settings.h
   settings/SettingsFile.cpp settings/SettingsFile.h
   skins/SkinChooserFit.cpp skins/SkinChooserFit.h
   skins/SkinFolderList.cpp skins/SkinFolderList.h

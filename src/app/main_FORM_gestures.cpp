@@ -51,7 +51,7 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
         // Where the window is on the screen: Qt's record of it can still say where the
         // window was before the window manager placed it. In the middle of a drag of its own
         // the place the drag last asked for is the fresher one.
-        if (mouseDownFlag != 2 || m_dragByManager)
+        if (m_mouseDownFlag != 2 || m_dragByManager)
             m_dragPlace =
                 m_placement->pressedAt(static_cast<QMouseEvent *>(event)->globalPosition());
         const QPoint p = maskPoint(static_cast<QMouseEvent *>(event));
@@ -80,21 +80,21 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
 void main_FORM::setPosition(int X, int Y)
 {
     m_dragByManager = false;
-    mouseDownFlag = 1;
+    m_mouseDownFlag = 1;
     formX = X;
     formY = Y;
 }
 
 void main_FORM::moveFormWindow(int X, int Y)
 {
-    if (mouseDownFlag <= 0)
+    if (m_mouseDownFlag <= 0)
         return;
     // Where the window manager alone places windows, it runs the drag once it is handed over.
-    const bool handedOver = mouseDownFlag == 2 && m_dragByManager;
+    const bool handedOver = m_mouseDownFlag == 2 && m_dragByManager;
     if (!handedOver) {
         // A drag handed over after its button was let go would run on without it.
-        WindowSystem &system = WindowSystem::instance();
-        m_dragByManager = mouseDownFlag == 1 && system.managerMovesWindows() &&
+        WindowSystem &system = m_windowSystem;
+        m_dragByManager = m_mouseDownFlag == 1 && system.managerMovesWindows() &&
                           system.pointerHeld() && windowHandle() &&
                           system.startMove(this, m_placement->pressOnScreen());
         if (m_dragByManager) {
@@ -104,13 +104,13 @@ void main_FORM::moveFormWindow(int X, int Y)
             m_placement->dragTo(m_dragPlace);
         }
     }
-    mouseDownFlag = 2;
+    m_mouseDownFlag = 2;
 }
 
 void main_FORM::maskRelease(int button, int shift)
 {
-    const bool click = mouseDownFlag == 1;
-    mouseDownFlag = 0;
+    const bool click = m_mouseDownFlag == 1;
+    m_mouseDownFlag = 0;
     if (!click)
         return;
     switch (GestureTable::command(button, shift)) {
@@ -125,7 +125,7 @@ void main_FORM::maskRelease(int button, int shift)
         break;
     case GestureCommand::HideWidget:
         // Without a tray nothing could bring the widget back.
-        if (trayShown && trayShown())
+        if (m_trayShown && m_trayShown())
             hide();
         break;
     case GestureCommand::Configure:
@@ -143,5 +143,5 @@ void main_FORM::placeAtEdge(Qt::Orientation orientation, int index)
 
 void main_FORM::SetTopMost(QWidget *window, qint16 flag)
 {
-    WindowSystem::instance().setTopMost(window, flag == -1);
+    m_windowSystem.setTopMost(window, flag == -1);
 }

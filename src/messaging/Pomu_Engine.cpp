@@ -128,11 +128,14 @@ void Pomu_Engine::replyEnded()
 {
     status(SstpReply::statusText(m_reply));
     closeSocket();
+    m_resetAvailable = false;
     emit resetAvailable(false);
 }
 
 void Pomu_Engine::rearm(qint16 useSwitch)
 {
+    // The reset was used up, whatever the switch.
+    m_resetAvailable = false;
     if (talkState == 0 && useSwitch == 1) {
         talkState = 1;
         m_silencedByError = false;
@@ -170,6 +173,7 @@ void Pomu_Engine::fail(const QString &description)
     // silence.
     const bool silenced = talkState == 1;
     talkState = 0;
+    m_resetAvailable = true;
     emit resetAvailable(true);
     if (silenced) {
         m_silencedByError = true;

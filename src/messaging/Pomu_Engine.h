@@ -52,6 +52,8 @@ public:
     quint64 requestsStarted() const { return m_requests; }
 
     const QString &statusText() const { return m_status; }
+    // Whether the last failure turned the talk switch off and no reply or reset came since.
+    bool resetIsAvailable() const { return m_resetAvailable; }
 
     // The talk switch: requests are sent only while it is exactly 1.
     qint16 talkState = 0;
@@ -76,6 +78,7 @@ private:
 
     std::function<SstpEndpoint()> m_endpoint;
     QString m_status = QStringLiteral("Ready.");
+    bool m_resetAvailable = false;
     // True from a connection attempt until the socket is closed: events that come while no
     // exchange is open belong to a connection already given up and are ignored.
     bool m_exchangeOpen = false;

@@ -19,8 +19,8 @@ constexpr int kMostPutBacks = 3;
 
 } // namespace
 
-WindowPlacement::WindowPlacement(QWidget *window)
-    : QObject(window), m_window(window), m_user(window->pos())
+WindowPlacement::WindowPlacement(QWidget *window, WindowSystem &windowSystem)
+    : QObject(window), m_window(window), m_system(windowSystem), m_user(window->pos())
 {
     m_window->installEventFilter(this);
     m_pointerPoll.setInterval(kPollMs);
@@ -68,9 +68,17 @@ void WindowPlacement::setTop(int y)
     moveTo(QPoint(m_user.x(), y));
 }
 
+void WindowPlacement::setUserPlace(const QPoint &place)
+{
+    const bool changed = place != m_user;
+    m_user = place;
+    if (changed)
+        emit userPlaceChanged(m_user);
+}
+
 void WindowPlacement::moveTo(const QPoint &place)
 {
-    m_user = place;
+    setUserPlace(place);
     m_refusedKnown = false;
     m_putBacks = 0;
     apply();
@@ -93,7 +101,7 @@ void WindowPlacement::apply()
     }
     m_put = shownPlace();
     m_putKnown = true;
-    WindowSystem::instance().moveShown(m_window, m_put);
+    m_system.moveShown(m_window, m_put);
 }
 
 void WindowPlacement::prepareShow()
@@ -103,7 +111,7 @@ void WindowPlacement::prepareShow()
     m_put = shownPlace();
     m_putKnown = true;
     m_window->move(m_put);
-    WindowSystem::instance().placeBeforeShow(m_window);
+    m_system.placeBeforeShow(m_window);
 }
 
 QPoint WindowPlacement::pressedAt(const QPointF &global)
@@ -111,7 +119,7 @@ QPoint WindowPlacement::pressedAt(const QPointF &global)
     if (m_managerDrag)
         finishDrag();
     m_ownDrag = false;
-    WindowSystem &system = WindowSystem::instance();
+    WindowSystem &system = m_system;
     const ScreenPlace::Monitors monitors = WindowSystem::monitors();
     m_pressWindow = system.nativePosition(m_window);
     const QPoint place = ScreenPlace::toLogical(monitors, m_pressWindow, m_window->size());
@@ -123,7 +131,7 @@ QPoint WindowPlacement::pressedAt(const QPointF &global)
 void WindowPlacement::dragTo(const QPoint &place)
 {
     m_ownDrag = true;
-    m_user = place;
+    setUserPlace(place);
     m_put = place;
     m_putKnown = true;
     m_refusedKnown = false;
@@ -134,21 +142,21 @@ void WindowPlacement::dragTo(const QPoint &place)
 void WindowPlacement::dragHandedOver()
 {
     m_managerDrag = true;
-    m_handOverPointer = WindowSystem::instance().pointerOnScreen();
+    m_handOverPointer = m_system.pointerOnScreen();
     m_putBack.stop();
     m_pointerPoll.start();
 }
 
 void WindowPlacement::pollPointer()
 {
-    if (!WindowSystem::instance().pointerHeld())
+    if (!m_system.pointerHeld())
         finishDrag();
 }
 
 void WindowPlacement::finishDrag()
 {
     m_pointerPoll.stop();
-    WindowSystem &system = WindowSystem::instance();
+    WindowSystem &system = m_system;
     const ScreenPlace::Monitors monitors = WindowSystem::monitors();
     if (m_managerDrag) {
         m_managerDrag = false;
@@ -164,7 +172,7 @@ void WindowPlacement::finishDrag()
         const bool fromThere = std::abs(fromHandOver.x()) <= 1 && std::abs(fromHandOver.y()) <= 1;
         const QPoint target =
             fromThere ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, pointer) : now;
-        m_user = ScreenPlace::toLogical(monitors, target, m_window->size());
+        setUserPlace(ScreenPlace::toLogical(monitors, target, m_window->size()));
         m_put = m_user;
         m_putKnown = true;
         m_refusedKnown = false;
@@ -173,7 +181,7 @@ void WindowPlacement::finishDrag()
             system.moveShown(m_window, m_user);
     } else if (m_managerOwnDrag) {
         m_managerOwnDrag = false;
-        m_user = system.position(m_window);
+        setUserPlace(system.position(m_window));
         m_put = m_user;
         m_putKnown = true;
     }
@@ -183,7 +191,7 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Move && m_window->isVisible() &&
         !m_managerDrag && !m_managerOwnDrag) {
-        WindowSystem &system = WindowSystem::instance();
+        WindowSystem &system = m_system;
         const bool held = system.pointerHeld();
         // The moves of the program's own drag come back later than it asks for them.
         if (m_ownDrag && held)
@@ -209,7 +217,7 @@ void WindowPlacement::movedByOthers()
 {
     if (!m_window->isVisible() || m_managerDrag || m_managerOwnDrag)
         return;
-    const QPoint now = WindowSystem::instance().position(m_window);
+    const QPoint now = m_system.position(m_window);
     const QPoint shown = shownPlace();
     if (now == shown)
         return;
@@ -221,5 +229,5 @@ void WindowPlacement::movedByOthers()
     ++m_putBacks;
     m_put = shown;
     m_putKnown = true;
-    WindowSystem::instance().moveShown(m_window, shown);
+    m_system.moveShown(m_window, shown);
 }

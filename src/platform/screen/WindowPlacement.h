@@ -7,6 +7,7 @@
 
 class QScreen;
 class QWidget;
+class WindowSystem;
 
 // The widget's place as the user chose it, and the one path by which the program moves the
 // widget: the settings file, a drag, the edge buttons and every show go through here.
@@ -23,8 +24,8 @@ class WindowPlacement : public QObject
 {
     Q_OBJECT
 public:
-    // The window's place at this moment is the first user's place.
-    explicit WindowPlacement(QWidget *window);
+    // The window's place at this moment is the first user's place; windowSystem moves it.
+    WindowPlacement(QWidget *window, WindowSystem &windowSystem);
 
     QPoint userPlace() const { return m_user; }
     // Places from the settings file: one coordinate each, the other stays.
@@ -52,7 +53,12 @@ public:
     // The press's pointer in device pixels, to hand to the window manager.
     QPoint pressOnScreen() const { return m_pressPointer.toPoint(); }
 
+signals:
+    // The user moved the widget (a place from the settings file, a drag, an edge button).
+    void userPlaceChanged(const QPoint &place);
+
 private:
+    void setUserPlace(const QPoint &place);
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The window to the shown place of the user's place.
     void apply();
@@ -63,6 +69,7 @@ private:
     void watchScreen(QScreen *screen);
 
     QWidget *m_window;
+    WindowSystem &m_system;
     QPoint m_user;
     // Where the program last put the shown window.
     QPoint m_put;
