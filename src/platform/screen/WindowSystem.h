@@ -46,6 +46,14 @@ public:
     // takes that point runs the window from it; one that does not runs it from where the
     // pointer is when it takes over. Whether the manager was asked.
     virtual bool startMove(QWidget *window, const QPoint &press);
+    // Asks for the keyboard focus for a window the user pressed a button on, as a click on a
+    // window gives it; whether it was asked (nothing where a click gives no focus, as for a
+    // window the window manager does not manage).
+    virtual bool askFocus(QWidget *window)
+    {
+        Q_UNUSED(window);
+        return false;
+    }
     // Whether an XEmbed notification area owns its selection on the screen now. From then
     // on its end is told by xembedTrayGone().
     virtual bool hasXEmbedTray() = 0;

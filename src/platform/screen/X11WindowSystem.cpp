@@ -234,6 +234,17 @@ void X11WindowSystem::moveShown(QWidget *window, const QPoint &place)
     window->move(place);
 }
 
+bool X11WindowSystem::askFocus(QWidget *window)
+{
+    // A window weston does not manage gets no focus from a click there: set on it, the focus
+    // would take the keys from the window weston gave them to.
+    if (!window || unmanaged(window) || !window->isVisible())
+        return false;
+    // (_NET_ACTIVE_WINDOW with the press's time: the user's own request.)
+    window->activateWindow();
+    return true;
+}
+
 bool X11WindowSystem::startMove(QWidget *window, const QPoint &press)
 {
     // A window no manager manages moves itself.

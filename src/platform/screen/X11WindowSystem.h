@@ -27,6 +27,7 @@ public:
     QPoint pointerOnScreen() override;
     bool managerMovesWindows() override { return m_xwayland; }
     bool startMove(QWidget *window, const QPoint &press) override;
+    bool askFocus(QWidget *window) override;
     bool hasXEmbedTray() override;
     QString xembedTrayProgram() override;
     bool isEmbedded(const QWidget *window) override;
