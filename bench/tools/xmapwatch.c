@@ -7,6 +7,9 @@
  *       process (by _NET_WM_PID) at least MIN_SIZE pixels wide and high is viewable, the
  *       time counted from just before the exec; or "TIMEOUT" / "EXITED status". It then
  *       stays as CMD's parent, passes SIGTERM and SIGINT on, and exits when CMD does.
+ *   xmapwatch early MIN_SIZE TIMEOUT_MS KEEP_MS CMD [ARGS...]
+ *       as run, then at KEEP_MS after the exec kills CMD and prints "RUSAGE user_us sys_us
+ *       maxrss_kb": what its first KEEP_MS cost, every thread counted (ended ones too).
  *
  * Watching MapNotify events avoids the granularity of polling with xwininfo or xdotool. */
 #define _GNU_SOURCE
@@ -19,6 +22,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -128,7 +132,7 @@ static int check(xcb_connection_t *c, int i, xcb_atom_t pid_atom, int min_size, 
     return ok;
 }
 
-static int run(int min_size, int timeout_ms, char **argv)
+static int run(int min_size, int timeout_ms, int keep_ms, char **argv)
 {
     xcb_connection_t *c = xcb_connect(NULL, NULL);
     if (xcb_connection_has_error(c)) {
@@ -217,6 +221,20 @@ static int run(int min_size, int timeout_ms, char **argv)
     }
     fflush(stdout);
     xcb_disconnect(c);
+    if (keep_ms > 0) {
+        int64_t left = t0 + (int64_t)keep_ms * 1000 - now_us();
+        if (left > 0)
+            usleep((useconds_t)left);
+        kill(child_pid, SIGKILL);
+        struct rusage ru;
+        while (wait4(child_pid, &status, 0, &ru) < 0 && errno == EINTR) {
+        }
+        printf("RUSAGE %lld %lld %ld\n",
+               (long long)ru.ru_utime.tv_sec * 1000000 + ru.ru_utime.tv_usec,
+               (long long)ru.ru_stime.tv_sec * 1000000 + ru.ru_stime.tv_usec, ru.ru_maxrss);
+        fflush(stdout);
+        return 0;
+    }
     while (waitpid(child_pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -227,8 +245,11 @@ int main(int argc, char **argv)
     if (argc >= 4 && strcmp(argv[1], "selection") == 0)
         return wait_selection(argv[2], atoi(argv[3]));
     if (argc >= 5 && strcmp(argv[1], "run") == 0)
-        return run(atoi(argv[2]), atoi(argv[3]), argv + 4);
+        return run(atoi(argv[2]), atoi(argv[3]), 0, argv + 4);
+    if (argc >= 6 && strcmp(argv[1], "early") == 0)
+        return run(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), argv + 5);
     fprintf(stderr, "usage: xmapwatch selection NAME TIMEOUT_MS\n"
-                    "       xmapwatch run MIN_SIZE TIMEOUT_MS CMD [ARGS...]\n");
+                    "       xmapwatch run MIN_SIZE TIMEOUT_MS CMD [ARGS...]\n"
+                    "       xmapwatch early MIN_SIZE TIMEOUT_MS KEEP_MS CMD [ARGS...]\n");
     return 2;
 }

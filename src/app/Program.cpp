@@ -175,7 +175,6 @@ void Program::Form_Load()
     // The talk switch takes the user's setting before the greeting (the messaging window's
     // load reaction, without making the window).
     m_engine->setTalkSwitch(qint16(m_settings.pomuTalk));
-    debugForm();
 
     AOT_Check();
 
@@ -406,8 +405,13 @@ pomuConfig_FORM *Program::pomuConfigForm()
 
 debug_FORM *Program::debugForm()
 {
-    if (!m_debug)
+    if (!m_debug) {
         m_debug = new debug_FORM();
+        if (!m_logKept.isEmpty()) {
+            m_debug->DebugOut(m_logKept);
+            m_logKept = QString();
+        }
+    }
     return m_debug;
 }
 
@@ -434,5 +438,10 @@ QStringList Program::skinFolders() const
 
 void Program::DebugOut(const QString &MSG)
 {
-    debugForm()->DebugOut(MSG);
+    // Until the log window is first shown its text is only kept: laying out every entry in a
+    // hidden text box cost more than the rest of start-up.
+    if (m_debug)
+        m_debug->DebugOut(MSG);
+    else
+        m_logKept += MSG;
 }

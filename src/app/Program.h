@@ -27,9 +27,10 @@ class WindowSystem;
 struct PomuSettings;
 
 // The program: it owns the settings, the window system, the power tracker, the SSTP engine,
-// the message table, the widget, the other windows (created hidden on first touch) and the
-// tray icon, and makes every connection between them here. The start-up sequence, the sampling tick
-// and the shutdown steps are its routines; the widget is one window among the others.
+// the message table, the widget, the other windows (created hidden on first touch; the log's
+// when first shown) and the tray icon, and makes every connection between them here. The
+// start-up sequence, the sampling tick and the shutdown steps are its routines; the widget is
+// one window among the others.
 class Program : public QObject
 {
     Q_OBJECT
@@ -80,7 +81,8 @@ public:
     // ---- Secondary windows: created hidden on first touch, load reaction run ----
     config_FORM *configForm();
     pomuConfig_FORM *pomuConfigForm();
-    // Re-created after its close box destroyed it.
+    // Created when first shown (or asked for), holding every entry written before; re-created
+    // after its close box destroyed it together with the text.
     debug_FORM *debugForm();
     // Created on demand, destroyed by its close box.
     skinSelect_FORM *skinSelectForm();
@@ -89,7 +91,7 @@ public:
     bool hasDebugForm() const { return !m_debug.isNull(); }
     bool hasSkinSelectForm() const { return !m_skinSelect.isNull(); }
 
-    // One log entry (the log window's DebugOut).
+    // One log entry: the log window's DebugOut, or kept for the window until it is made.
     void DebugOut(const QString &MSG);
 
     // ---- What the widget asks for ----
@@ -147,6 +149,8 @@ private:
     QPointer<pomuConfig_FORM> m_pomuConfig;
     QPointer<debug_FORM> m_debug;
     QPointer<skinSelect_FORM> m_skinSelect;
+    // The entries written while no log window exists, in order, CR LF as written.
+    QString m_logKept;
     bool m_unloading = false;
     // True while start-up has not read the settings file yet: the controls then hold only
     // design values, and an unload must not save them over the user's settings.

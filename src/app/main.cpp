@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Tovarin"));
     // Every window's icon, the log window's too.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
+    QApplication::setWindowIcon(main_FORM::programIcon());
     UiFont::apply();
     QGuiApplication::setDesktopFileName(QStringLiteral("tovarin"));
 

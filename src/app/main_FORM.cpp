@@ -8,7 +8,10 @@
 #include "power/RunTimeText.h"
 
 #include <QCloseEvent>
+#include <QIcon>
+#include <QImageReader>
 #include <QLabel>
+#include <QPixmap>
 #include <QTime>
 
 main_FORM::main_FORM(WindowSystem &windowSystem, QWidget *parent)
@@ -20,7 +23,7 @@ main_FORM::main_FORM(WindowSystem &windowSystem, QWidget *parent)
 {
     setObjectName(QStringLiteral("main_FORM"));
     setWindowTitle(QStringLiteral("Tovarin"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/icon.png")));
+    setWindowIcon(programIcon());
     setAttribute(Qt::WA_QuitOnClose, false);
     // Shown at start, for a later start and when its tray goes, never asked for by a click:
     // it must not take the keyboard from the window being typed in (_NET_WM_USER_TIME 0).
@@ -31,6 +34,20 @@ main_FORM::main_FORM(WindowSystem &windowSystem, QWidget *parent)
     layoutControls();
     m_placement = new WindowPlacement(this, m_windowSystem);
     connect(&m_batteryCheck, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
+}
+
+QPixmap main_FORM::builtInPicture(const QString &path, const char *format)
+{
+    // Read as what it is: a reader left to find the format itself first asks every image
+    // plug-in whether it reads the file, loading each of them.
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+QIcon main_FORM::programIcon()
+{
+    return QIcon(builtInPicture(QStringLiteral(":/images/icon.png"), "png"));
 }
 
 void main_FORM::layoutControls()
@@ -48,12 +65,12 @@ void main_FORM::layoutControls()
 
     base_PCT = placePicture(this, "base_PCT", {0, 0, 2250, 1380});
     base_PCT->setAutoFillBackground(false);
-    base_PCT->setPixmap(QPixmap(QStringLiteral(":/images/face.bmp")));
+    base_PCT->setPixmap(builtInPicture(QStringLiteral(":/images/face.bmp"), "bmp"));
     if (!base_PCT->pixmap().isNull())
         base_PCT->resize(base_PCT->pixmap().size());
 
     bar_PCT = placePicture(base_PCT, "bar_PCT", {120, 1050, 1695, 255});
-    bar_PCT->setPixmap(QPixmap(QStringLiteral(":/images/bar.bmp")));
+    bar_PCT->setPixmap(builtInPicture(QStringLiteral(":/images/bar.bmp"), "bmp"));
     barBase_PCT = placePicture(base_PCT, "barBase_PCT", {120, 1050, 2055, 255});
     barBase_PCT->setFrameShape(QFrame::Box);
     mask_LBL = placeControl<QLabel>(base_PCT, "mask_LBL", {0, 0, 1095, 855});

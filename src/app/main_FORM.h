@@ -5,6 +5,8 @@
 #include "power/PowerDisplay.h"
 #include "skins/SkinFolder.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -68,6 +70,10 @@ public:
     void maskRelease(int button, int shift);
     // Into the topmost group for -1, out of it for any other flag.
     void SetTopMost(QWidget *window, qint16 flag);
+    // The program's icon: every window's, and the tray's.
+    static QIcon programIcon();
+    // A picture of the program's own resources, in the format given.
+    static QPixmap builtInPicture(const QString &path, const char *format);
     void showDebugWindow() { emit showLogRequested(); }
     void ViewPomuConfig() { emit pomuConfigRequested(); }
     void Call_Configure() { emit configureRequested(); }

@@ -1,7 +1,10 @@
 #include "power/LabelFit.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QLabel>
+#include <QTextLayout>
 
 namespace {
 // Pattern keys kept at most; a counter needs a handful.
@@ -32,11 +35,40 @@ bool LabelFit::digitsAreTabular(const QFont &font)
             return false;
         all += QLatin1Char(c);
     }
+    QHash<QChar, qreal> advance;
+    for (const QChar c : std::as_const(all))
+        advance.insert(c, metrics.horizontalAdvance(c));
+
+    // Every pair side by side in one text, shaped once (shaping each pair alone costs more
+    // than the rest of the widget's start): where each glyph stands one plain advance after
+    // the one before it, no pair kerns.
+    QString pairs;
+    for (const QChar a : std::as_const(all)) {
+        for (const QChar b : std::as_const(all))
+            pairs += QString(a) + b;
+    }
+    QTextLayout layout(pairs, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() == 1 && runs.first().positions().size() == pairs.size()) {
+        const QList<QPointF> at = runs.first().positions();
+        bool plain = true;
+        for (qsizetype i = 1; i < at.size() && plain; ++i)
+            plain = qFuzzyCompare(at[i].x() - at[i - 1].x(), advance.value(pairs.at(i - 1)));
+        if (plain)
+            return true;
+    }
+    // Glyphs merged, split over fonts, or moved: each pair measured alone decides.
     for (const QChar a : std::as_const(all)) {
         for (const QChar b : std::as_const(all)) {
-            const QString pair = QString(a) + b;
-            if (!qFuzzyCompare(metrics.horizontalAdvance(pair),
-                               metrics.horizontalAdvance(a) + metrics.horizontalAdvance(b)))
+            if (!qFuzzyCompare(metrics.horizontalAdvance(QString(a) + b),
+                               advance.value(a) + advance.value(b)))
                 return false;
         }
     }

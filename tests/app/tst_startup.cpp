@@ -69,6 +69,8 @@ private slots:
         QVERIFY(!form.isVisible());
         program.Form_Load();
         QVERIFY(form.isVisible());
+        // The log window is made when it is first shown; until then its text is kept.
+        QVERIFY(!program.hasDebugForm());
 
         const QString log = program.debugForm()->logText();
         const QString folder = QRegularExpression::escape(widget.dir.path());

@@ -97,7 +97,8 @@ private slots:
         QTRY_VERIFY(log.isNull());
         QVERIFY(!program.hasDebugForm());
         program.DebugOut(QStringLiteral("second\r\n"));
-        QVERIFY(program.hasDebugForm());
+        // Kept for the next window, which is made when the log is asked for again.
+        QVERIFY(!program.hasDebugForm());
         QCOMPARE(program.debugForm()->logText(), QStringLiteral("second\r\n"));
         QVERIFY(!program.debugForm()->isVisible());
     }

@@ -11,6 +11,8 @@ private slots:
     void pattern();
     void sameSizeAsAdjustSize_data();
     void sameSizeAsAdjustSize();
+    void tabularAsEveryPairMeasured_data();
+    void tabularAsEveryPairMeasured();
 };
 
 void tst_label_fit::pattern_data()
@@ -77,6 +79,40 @@ void tst_label_fit::sameSizeAsAdjustSize()
     adjusted.setText(QStringLiteral("00:00:04"));
     adjusted.adjustSize();
     QCOMPARE(fitted.size(), adjusted.size());
+}
+
+void tst_label_fit::tabularAsEveryPairMeasured_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("kerning");
+    // Proportional and fixed faces, Japanese among them, with and without kerning.
+    for (const char *family : {"IPAPGothic", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif"}) {
+        QTest::addRow("%s", family) << QString::fromLatin1(family) << true;
+        QTest::addRow("%s, no kerning", family) << QString::fromLatin1(family) << false;
+    }
+}
+
+void tst_label_fit::tabularAsEveryPairMeasured()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, kerning);
+    QFont font(family);
+    font.setPixelSize(13);
+    font.setKerning(kerning);
+    const QFontMetricsF metrics(font);
+    const QString all = QStringLiteral(":-%0123456789");
+    bool tabular = true;
+    for (const QChar a : all) {
+        if (a.isDigit() &&
+            metrics.horizontalAdvance(a) != metrics.horizontalAdvance(QLatin1Char('0')))
+            tabular = false;
+        for (const QChar b : all) {
+            if (!qFuzzyCompare(metrics.horizontalAdvance(QString(a) + b),
+                               metrics.horizontalAdvance(a) + metrics.horizontalAdvance(b)))
+                tabular = false;
+        }
+    }
+    QCOMPARE(LabelFit::digitsAreTabular(font), tabular);
 }
 
 QTEST_MAIN(tst_label_fit)

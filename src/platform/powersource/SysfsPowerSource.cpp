@@ -334,11 +334,23 @@ bool SysfsPowerSource::readHeld(SysfsValues &values, bool &levelChanged, bool &s
     };
     if (values.supplies.size() != m_listed.size())
         return false;
+    // One battery reads its capacity where it has one (as UPower does). Several are summed by
+    // energy (or charge) when any of them gives one, by the last full read, and only else by
+    // their capacities: each second reads just the one file per battery the sum takes. The
+    // files are kept open from one second to the next.
     int batteries = 0;
-    for (const Listed &supply : std::as_const(m_listed))
-        batteries += supply.battery ? 1 : 0;
-    // One battery reads its capacity where it has one (as UPower does); several are summed
-    // by energy or charge. The files are kept open from one second to the next.
+    bool byEnergy = false;
+    for (int i = 0; i < m_listed.size(); ++i) {
+        if (!m_listed[i].battery)
+            continue;
+        ++batteries;
+        const SysfsSupply &last = values.supplies[i];
+        if (last.present && !*last.present)
+            continue; // an empty bay is not summed
+        if ((m_listed[i].energy && last.energyFull && *last.energyFull > 0) ||
+            (m_listed[i].charge && last.chargeFull && *last.chargeFull > 0))
+            byEnergy = true;
+    }
     bool there = true;
     for (int i = 0; i < m_listed.size(); ++i) {
         Listed &supply = m_listed[i];
@@ -358,13 +370,13 @@ bool SysfsPowerSource::readHeld(SysfsValues &values, bool &levelChanged, bool &s
         const QString status = got == Read::Value ? QString::fromLatin1(text) : QString();
         stateChanged = stateChanged || status != read.status;
         read.status = status;
-        const bool byCapacity = supply.capacity && batteries == 1;
-        if (supply.capacity)
+        const bool byCapacity = supply.capacity && (batteries == 1 || !byEnergy);
+        if (byCapacity)
             there = readLevel(supply.held.file(supply.folder, "capacity"), read.capacity) && there;
-        if (supply.energy && !byCapacity)
+        else if (supply.energy)
             there =
                 readLevel(supply.held.file(supply.folder, "energy_now"), read.energyNow) && there;
-        if (supply.charge && !byCapacity)
+        else if (supply.charge)
             there =
                 readLevel(supply.held.file(supply.folder, "charge_now"), read.chargeNow) && there;
     }

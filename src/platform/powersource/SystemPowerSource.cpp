@@ -15,8 +15,10 @@ SystemPowerSource::SystemPowerSource(const QDBusConnection &bus, const QString &
 {
     connect(m_sysfs.get(), &PowerSource::PowerStatusChanged, this, &SystemPowerSource::update);
     attach(bus);
-    m_upower->readAllWaiting(startTimeoutMs);
-    chooseBackend();
+    // The answers are waited for at the first look at the readings: the program builds its
+    // widget meanwhile.
+    m_upower->beginReadAll(startTimeoutMs);
+    m_startPending = true;
 }
 
 SystemPowerSource::SystemPowerSource(std::unique_ptr<SystemBusProbe> probe,
@@ -49,8 +51,27 @@ SystemPowerSource::SystemPowerSource(std::unique_ptr<SystemBusProbe> probe,
 
 SystemPowerSource::~SystemPowerSource() = default;
 
+PowerReadings SystemPowerSource::readings() const
+{
+    if (m_startPending)
+        const_cast<SystemPowerSource *>(this)->settleStart();
+    return m_readings;
+}
+
+void SystemPowerSource::settleStart()
+{
+    // The first readings, as if they had been there from the start: no change is told.
+    m_startPending = false;
+    m_quiet = true;
+    m_upower->finishReadAll();
+    chooseBackend();
+    m_quiet = false;
+}
+
 void SystemPowerSource::refresh()
 {
+    if (m_startPending)
+        settleStart();
     // UPower is told of every change; the folder is looked at only while it stands in.
     if (!usesUPower())
         m_sysfs->refresh();
@@ -102,6 +123,8 @@ void SystemPowerSource::waitForBus()
 
 bool SystemPowerSource::usesUPower() const
 {
+    if (m_startPending)
+        const_cast<SystemPowerSource *>(this)->settleStart();
     return m_upower && m_upower->isAvailable();
 }
 
@@ -121,7 +144,8 @@ void SystemPowerSource::update()
     if (now == m_readings)
         return;
     m_readings = now;
-    emit PowerStatusChanged();
+    if (!m_quiet)
+        emit PowerStatusChanged();
 }
 
 QDBusConnection SystemPowerSource::connectSystemBus(const QString &address)

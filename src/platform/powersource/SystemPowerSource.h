@@ -30,7 +30,8 @@ public:
     // A socket file appears before its daemon listens on it.
     static constexpr int kSocketSettleMs = 250;
 
-    // Fills the readings before returning: UPower's if it answers within startTimeoutMs,
+    // Asks UPower at once; the first look at the readings (or at usesUPower()) waits for its
+    // answer, at most startTimeoutMs from here, and gives UPower's readings if it answered,
     // otherwise the power-supply folder's.
     SystemPowerSource(const QDBusConnection &bus, const QString &sysfsRoot,
                       int startTimeoutMs = kStartTimeoutMs, QObject *parent = nullptr);
@@ -40,7 +41,7 @@ public:
                       QObject *parent = nullptr);
     ~SystemPowerSource() override;
 
-    PowerReadings readings() const override { return m_readings; }
+    PowerReadings readings() const override;
     void refresh() override;
 
     // True while the readings come from UPower.
@@ -57,6 +58,7 @@ private:
     void waitForBus();
     void chooseBackend();
     void update();
+    void settleStart();
 
     std::unique_ptr<UPowerPowerSource> m_upower;
     std::unique_ptr<SysfsPowerSource> m_sysfs;
@@ -66,10 +68,14 @@ private:
     QFileSystemWatcher m_busFolders;
     int m_busLooks = 1;
     PowerReadings m_readings;
+    // UPower's first answer not taken yet.
+    bool m_startPending = false;
+    // While it is taken: the readings change without a word.
+    bool m_quiet = false;
 };
 
 // The machine's power source on the system bus (DBUS_SYSTEM_BUS_ADDRESS if set) and the
-// kernel's power-supply folder. Its readings are true once this returns, within about
-// kStartTimeoutMs even when the bus does not answer.
+// kernel's power-supply folder. Its first readings are true, within about kStartTimeoutMs
+// of this call even when the bus does not answer.
 std::unique_ptr<PowerSource>
 createSystemPowerSource(const QString &sysfsRoot = QStringLiteral("/sys/class/power_supply"));

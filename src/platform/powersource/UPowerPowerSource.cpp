@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QMetaType>
 
+#include <utility>
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.UPower");
@@ -103,14 +105,34 @@ QDBusPendingCall UPowerPowerSource::getAll(Object object, int timeoutMs) const
 
 void UPowerPowerSource::readAllWaiting(int timeoutMs)
 {
+    beginReadAll(timeoutMs);
+    finishReadAll();
+}
+
+void UPowerPowerSource::beginReadAll(int timeoutMs)
+{
     ++m_generation;
-    if (!m_bus.isConnected()) {
+    m_readPending = true;
+    m_pendingTimeoutMs = timeoutMs;
+    if (!m_bus.isConnected())
+        return;
+    // Both calls are in flight at once, so the whole wait stays within timeoutMs.
+    m_pendingManager = getAll(Object::Manager, timeoutMs);
+    m_pendingDisplay = getAll(Object::DisplayDevice, timeoutMs);
+}
+
+void UPowerPowerSource::finishReadAll()
+{
+    if (!m_readPending)
+        return;
+    m_readPending = false;
+    if (!m_pendingManager || !m_pendingDisplay) {
+        // Not connected when the read began.
         update();
         return;
     }
-    // Both calls are in flight at once, so the whole wait stays within timeoutMs.
-    QDBusPendingCall manager = getAll(Object::Manager, timeoutMs);
-    QDBusPendingCall display = getAll(Object::DisplayDevice, timeoutMs);
+    QDBusPendingCall manager = *std::exchange(m_pendingManager, std::nullopt);
+    QDBusPendingCall display = *std::exchange(m_pendingDisplay, std::nullopt);
     manager.waitForFinished();
     display.waitForFinished();
     // A timeout is told once below, not once per call.
@@ -122,7 +144,7 @@ void UPowerPowerSource::readAllWaiting(int timeoutMs)
         // Too slow for the start: ask again and take the answer whenever it comes.
         qWarning("UPower did not answer within %d ms; reading the kernel's power supplies "
                  "until it does",
-                 timeoutMs);
+                 m_pendingTimeoutMs);
         readAll();
     }
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <optional>
+
 class QDBusServiceWatcher;
 
 // Power readings from UPower on the given bus. The values are read with asynchronous calls
@@ -28,6 +30,10 @@ public:
     // taken once at start so the first readings are true. If the service is slow, its late
     // answer is still taken.
     void readAllWaiting(int timeoutMs);
+    // The same in two steps, so that other work is done while the answers come: the calls
+    // are sent, then their answers waited for, at most timeoutMs from the sending.
+    void beginReadAll(int timeoutMs);
+    void finishReadAll();
     // Reads everything again without waiting.
     void readAll();
 
@@ -61,4 +67,9 @@ private:
     PowerReadings m_readings;
     // Answers to a read started before the latest one (or before the service went) are old.
     quint64 m_generation = 0;
+    // The calls of beginReadAll() until finishReadAll() takes their answers.
+    bool m_readPending = false;
+    int m_pendingTimeoutMs = 0;
+    std::optional<QDBusPendingCall> m_pendingManager;
+    std::optional<QDBusPendingCall> m_pendingDisplay;
 };

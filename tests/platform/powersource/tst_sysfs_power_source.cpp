@@ -486,15 +486,30 @@ void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen_data()
     // plugging in.
     QTest::newRow("one battery") << mains("0") + battery("1", "Discharging", "50")
                                  << QStringLiteral("BAT0/capacity") << 3 << QByteArray("10") << 10;
-    // Two batteries are summed by energy: each one's capacity, energy and status.
+    // Two batteries are summed by energy: each one's energy alone, its capacity unread, and
+    // each one's status.
     const Files energy = {{"BAT0/energy_now", "25000000"},
                           {"BAT0/energy_full", "50000000"},
                           {"BAT1/energy_now", "25000000"},
                           {"BAT1/energy_full", "50000000"}};
-    QTest::newRow("two batteries")
-        << mains("0") + battery("1", "Discharging", "50") +
-               battery("1", "Discharging", "50", QStringLiteral("BAT1")) + energy
-        << QStringLiteral("BAT1/energy_now") << 7 << QByteArray("5000000") << 30;
+    const Files twoBatteries = mains("0") + battery("1", "Discharging", "50") +
+                               battery("1", "Discharging", "50", QStringLiteral("BAT1"));
+    QTest::newRow("two batteries") << twoBatteries + energy << QStringLiteral("BAT1/energy_now")
+                                   << 5 << QByteArray("5000000") << 30;
+    // By charge, converted with the voltage: each one's charge alone (and its status).
+    const Files charge = {{"BAT0/charge_now", "25000000"},  {"BAT0/charge_full", "50000000"},
+                          {"BAT0/voltage_now", "12000000"}, {"BAT1/charge_now", "25000000"},
+                          {"BAT1/charge_full", "50000000"}, {"BAT1/voltage_now", "12000000"}};
+    QTest::newRow("two batteries by charge")
+        << twoBatteries + charge << QStringLiteral("BAT0/charge_now") << 5 << QByteArray("5000000")
+        << 30;
+    // Neither gives an energy: the mean of their capacities.
+    QTest::newRow("two batteries by capacity")
+        << twoBatteries << QStringLiteral("BAT1/capacity") << 5 << QByteArray("10") << 30;
+    // One gives an energy: the sum takes its energy, and the other's capacity is not used.
+    QTest::newRow("energy beside capacity only")
+        << twoBatteries + Files{{"BAT0/energy_now", "25000000"}, {"BAT0/energy_full", "50000000"}}
+        << QStringLiteral("BAT0/energy_now") << 4 << QByteArray("5000000") << 10;
 }
 
 void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen()
@@ -518,7 +533,7 @@ void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen()
     PowerReadings before = source.readings();
     for (int i = 0; i < 5; ++i) {
         const QByteArray value = levelFile.endsWith(QStringLiteral("capacity"))
-                                     ? QByteArray::number(40 - i)
+                                     ? QByteArray::number(40 - 2 * i)
                                      : QByteArray::number(20000000 - i * 1000000);
         layOut(root.path(), Files{{levelFile, value}});
         source.refresh();

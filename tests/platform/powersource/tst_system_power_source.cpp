@@ -88,8 +88,11 @@ void tst_system_power_source::cleanup()
 void tst_system_power_source::usesUPowerFromTheStart()
 {
     SystemPowerSource source(QDBusConnection::systemBus(), m_sysfs.path());
-    QVERIFY(source.usesUPower());
+    // UPower's answer is taken at the first look, as the readings from the start: no change.
+    QSignalSpy changed(&source, &PowerSource::PowerStatusChanged);
     QCOMPARE(source.readings(), reading(0, 2, 30));
+    QVERIFY(source.usesUPower());
+    QCOMPARE(changed.count(), 0);
 }
 
 void tst_system_power_source::usesSysfsWithoutUPower()
@@ -171,9 +174,9 @@ void tst_system_power_source::silentUPowerIsWaitedForBoundedly()
     QElapsedTimer waited;
     waited.start();
     SystemPowerSource source(QDBusConnection::systemBus(), m_sysfs.path(), 300);
+    QVERIFY(!source.usesUPower());
     // Not a speed check: a wait that ignored the bound would last the bus's 25 s default.
     QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
-    QVERIFY(!source.usesUPower());
     QCOMPARE(source.readings(), reading(1, 8, 57));
 }
 
