@@ -61,16 +61,36 @@ def wait_name(session, present=True, timeout=10):
                what="%s %s the session bus" % (BUS_NAME, "on" if present else "off"))
 
 
-class Dunst:
+class _ServiceProcess:
+    """One process of the session's, started by start() and stopped by its PID; with
+    leaves_name, stop() waits until the notification name is off the bus."""
+
+    leaves_name = False
+
+    def __init__(self, session, name):
+        self.session = session
+        self.name = name
+        self.process = None
+
+    def stop(self):
+        if self.process:
+            self.process.stop()
+            self.session.forget(self.process)
+            self.process = None
+            if self.leaves_name:
+                wait_name(self.session, present=False)
+
+
+class Dunst(_ServiceProcess):
     """dunst with every notification kept on the screen until replaced or closed, each one
     it shows written down (shown())."""
 
+    leaves_name = True
+
     def __init__(self, session, name="dunst"):
-        self.session = session
-        self.name = name
+        super().__init__(session, name)
         self.folder = os.path.join(session.run_dir, name)
         self.record = os.path.join(self.folder, "shown.jsonl")
-        self.process = None
 
     def start(self):
         os.makedirs(self.folder, exist_ok=True)
@@ -87,12 +107,6 @@ class Dunst:
         wait_name(self.session)
         return self
 
-    def stop(self):
-        if self.process:
-            self.process.stop()
-            self.session.forget(self.process)
-            self.process = None
-            wait_name(self.session, present=False)
 
     def shown(self):
         """What dunst showed, in order: dicts of id, app_name, summary, body, urgency
@@ -106,14 +120,12 @@ class Dunst:
         return int(out) if out.isdigit() else -1
 
 
-class NotificationMock:
+class NotificationMock(_ServiceProcess):
     """python3-dbusmock on the notification name: a bare object whose Notify runs notify_code
     (dbusmock's method code: raise an error, sleep)."""
 
     def __init__(self, session, name="notification-mock"):
-        self.session = session
-        self.name = name
-        self.process = None
+        super().__init__(session, name)
 
     def start(self, notify_code):
         self.process = self.session.spawn(self.name, [PYTHON, "-m", "dbusmock", "--session",
@@ -124,11 +136,6 @@ class NotificationMock:
                           "susssasa{sv}i", "u", notify_code])
         return self
 
-    def stop(self):
-        if self.process:
-            self.process.stop()
-            self.session.forget(self.process)
-            self.process = None
 
 
 SILENT_LINE = "The mascot is silent after an error"
@@ -257,14 +264,12 @@ def _wait_ready(what, condition, process, timeout=10):
     return wait_until(ready, timeout, what=what)
 
 
-class NotifyCalls:
+class NotifyCalls(_ServiceProcess):
     """The Notify calls on the session bus and their answers, as dbus-monitor sees them: what a
     service that keeps no record of its own received and answered."""
 
     def __init__(self, session, name="notify-calls"):
-        self.session = session
-        self.name = name
-        self.process = None
+        super().__init__(session, name)
 
     def start(self):
         self.process = self.session.spawn(self.name, [
@@ -274,11 +279,6 @@ class NotifyCalls:
         _wait_ready("dbus-monitor", lambda: "member=NameLost" in self._text(), self.process)
         return self
 
-    def stop(self):
-        if self.process:
-            self.process.stop()
-            self.session.forget(self.process)
-            self.process = None
 
     def _text(self):
         with open(self.process.log_path, encoding="utf-8", errors="replace") as f:
@@ -322,15 +322,13 @@ def service_owner(session):
     return out.split("'")[1]
 
 
-class LxqtNotificationd:
+class LxqtNotificationd(_ServiceProcess):
     """LXQt's notification service. It keeps no record: what it received and answered comes
     from the bus (NotifyCalls), what it shows from its window on the screen."""
 
     def __init__(self, session, name="lxqt-notificationd"):
-        self.session = session
-        self.name = name
+        super().__init__(session, name)
         self.calls = NotifyCalls(session, name + "-calls")
-        self.process = None
         self.owner = None
 
     def start(self):
@@ -342,10 +340,7 @@ class LxqtNotificationd:
         return self
 
     def stop(self):
-        if self.process:
-            self.process.stop()
-            self.session.forget(self.process)
-            self.process = None
+        super().stop()
         self.calls.stop()
 
     def shown(self):
@@ -367,18 +362,17 @@ _XFCE4_NOTIFYD_XML = """<?xml version="1.0" encoding="UTF-8"?>
 XFCE4_NOTIFYD = "/usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd"
 
 
-class Xfce4Notifyd:
+class Xfce4Notifyd(_ServiceProcess):
     """Xfce's notification service with its log on (every notification it shows written into
     $XDG_CACHE_HOME/xfce4/notifyd/log), its settings from the session's xfconfd: configure()
     before xfconfd starts."""
 
     # It records the desktop entry the notification names in place of the program's name.
     app_name = "tovarin"
+    leaves_name = True
 
     def __init__(self, session, name="xfce4-notifyd"):
-        self.session = session
-        self.name = name
-        self.process = None
+        super().__init__(session, name)
         self.log = os.path.join(session.env["XDG_CACHE_HOME"], "xfce4", "notifyd", "log")
 
     def configure(self):
@@ -395,12 +389,6 @@ class Xfce4Notifyd:
         wait_name(self.session)
         return self
 
-    def stop(self):
-        if self.process:
-            self.process.stop()
-            self.session.forget(self.process)
-            self.process = None
-            wait_name(self.session, present=False)
 
     def shown(self):
         """The log's entries in order: dicts of app_name, summary, body."""
@@ -419,25 +407,18 @@ class Xfce4Notifyd:
         return entries
 
 
-class Mako:
+class Mako(_ServiceProcess):
     """mako, a Wayland notification service (wlroots' layer shell): what it shows now, from
     makoctl."""
 
     def __init__(self, session, name="mako"):
-        self.session = session
-        self.name = name
-        self.process = None
+        super().__init__(session, name)
 
     def start(self):
         self.process = self.session.spawn(self.name, ["mako"])
         _wait_ready("mako on the bus", lambda: self._listed() is not None, self.process)
         return self
 
-    def stop(self):
-        if self.process:
-            self.process.stop()
-            self.session.forget(self.process)
-            self.process = None
 
     def _listed(self):
         result = self.session.run(["makoctl", "list"], check=False)
