@@ -28,24 +28,27 @@ struct Binding {
     void (*save)(Program &p, Values &v);
 };
 
-int pixels(const Entry &e)
+// A place in the file, in logical pixels: unrounded, as the place holds a device pixel at a
+// fractional scale (at 2x a device pixel is 7.5 twips).
+double pixels(const Entry &e)
 {
-    return px(int(std::lround(e.number)));
+    return double(e.number) / kTwipsPerPixel;
 }
 
-// The place the user chose, not one the window manager gave the widget by itself.
-QPoint userPlace(main_FORM &w)
+// The place the user chose, not one the window manager gave the widget by itself, in twips
+// as the file holds them (single precision).
+QPointF userPlace(main_FORM &w)
 {
-    return w.placement().userPlace();
+    return w.placement().userPlace() * kTwipsPerPixel;
 }
 
 constexpr Binding kBindings[SettingsFile::kKeyCount] = {
     {SettingsFile::WindowPositionLeft,
      [](Program &p, const Entry &e) { p.widget().placement().setLeft(pixels(e)); },
-     [](Program &p, Values &v) { v.windowPositionLeft = float(twips(userPlace(p.widget()).x())); }},
+     [](Program &p, Values &v) { v.windowPositionLeft = float(userPlace(p.widget()).x()); }},
     {SettingsFile::WindowPositionTop,
      [](Program &p, const Entry &e) { p.widget().placement().setTop(pixels(e)); },
-     [](Program &p, Values &v) { v.windowPositionTop = float(twips(userPlace(p.widget()).y())); }},
+     [](Program &p, Values &v) { v.windowPositionTop = float(userPlace(p.widget()).y()); }},
     {SettingsFile::SamplingTime,
      [](Program &p, const Entry &e) {
          p.configForm()->samplingTime_TXT->setText(e.text);

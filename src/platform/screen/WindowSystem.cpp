@@ -60,8 +60,10 @@ QSize WindowSystem::screenSize()
 ScreenPlace::Monitors WindowSystem::monitors()
 {
     ScreenPlace::Monitors found;
+    WindowSystem &system = instance();
     for (const QScreen *screen : QGuiApplication::screens())
-        found.append({screen->geometry(), screen->devicePixelRatio()});
+        found.append({screen->geometry(), screen->devicePixelRatio(),
+                      system.nativeMonitor(screen->geometry())});
     return found;
 }
 
@@ -70,10 +72,10 @@ QPoint WindowSystem::nativePosition(const QWidget *window)
     return window ? ScreenPlace::toDevice(monitors(), position(window), window->size()) : QPoint();
 }
 
-void WindowSystem::moveShown(QWidget *window, const QPoint &place)
+void WindowSystem::moveShown(QWidget *window, const QPointF &place)
 {
     if (window)
-        window->move(place);
+        window->move(place.toPoint());
 }
 
 QPoint WindowSystem::pointerOnScreen()
