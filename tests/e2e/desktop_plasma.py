@@ -8,7 +8,7 @@ pixel at 200 % (on Wayland with the drag too)."""
 from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, NestedSession,
                            PlaceAt2xRow, PlasmaWaylandSession, PlasmaX11Session)
 from harness import wait_until
-from scenario import DragRow, NoTrayRow
+from scenario import DragRow, FewStepDragRow, NoTrayRow
 from sni import StatusNotifierView
 
 
@@ -86,4 +86,15 @@ class PlasmaX11At2x(PlaceAt2xRow, PlasmaScenario):
 
 class PlasmaWaylandAt2x(PlaceAt2xRow, DragRow, PlasmaScenario):
     session_class = PlasmaWaylandAt2xSession
+    desktop_class = NestedDesktop
+
+
+class PlasmaX11FewStepDrags(FewStepDragRow, PlasmaScenario):
+    """Drags of one to three motion steps on Plasma on X11."""
+
+
+class PlasmaWaylandFewStepDrags(FewStepDragRow, PlasmaScenario):
+    """The same on Plasma on Wayland: kwin runs them once the program hands them on."""
+
+    session_class = PlasmaWaylandSession
     desktop_class = NestedDesktop
