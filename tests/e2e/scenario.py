@@ -293,9 +293,9 @@ class FewStepDragRow:
     (few_step_drag) and where the pointer ended (pointer_travel)."""
 
     FLICK = (150, 90)
-    # Seconds from one event to the next: 3 ms puts a 3-step drag's press and release 12 ms
-    # apart, a 1- or 2-step one within 10 ms.
-    PACES = (0.003, 0.05, 0.5)
+    # Seconds from one event to the next: 1 ms puts every drag's press and release within
+    # 5 ms, 3 ms a 1- or 2-step one within 10 ms.
+    PACES = (0.001, 0.003, 0.05, 0.5)
     FACE = (150, 92)
 
     def few_step_drag(self, x, y, dx, dy, steps, pace):
@@ -348,6 +348,6 @@ class FewStepDragRow:
                     if not self.widget_shown():
                         self.fail("a drag of %s hid the widget (missed before: %s)" % (
                             what, missed))
-        self.assertFalse(missed, "%d of 18 drags missed:\n  %s" % (len(missed),
-                                                                 "\n  ".join(missed)))
+        self.assertFalse(missed, "%d of %d drags missed:\n  %s" % (
+            len(missed), 6 * len(self.PACES), "\n  ".join(missed)))
         self.assertTrue(self.program.running())

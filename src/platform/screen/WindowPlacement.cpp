@@ -235,8 +235,13 @@ void WindowPlacement::finishDrag()
         const QPoint fromHandOver = now - m_pressWindow - (pointer - m_handOverPointer);
         // (Xwayland's pointer may be a pixel short of the compositor's.)
         const bool fromThere = std::abs(fromHandOver.x()) <= 1 && std::abs(fromHandOver.y()) <= 1;
-        const QPoint target =
-            fromThere ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, pointer) : now;
+        // A manager that got the drag only once the button was up ran none of it: the window
+        // is where it was at the press, and the pointer (which Xwayland then followed to the
+        // release) says where it belongs.
+        const bool ranNone = now == m_pressWindow;
+        const QPoint target = fromThere || ranNone
+                                  ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, pointer)
+                                  : now;
         userMovedTo(target);
         if (now != target)
             system.moveShown(m_window, m_user);

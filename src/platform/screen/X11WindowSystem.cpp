@@ -165,8 +165,7 @@ void X11WindowSystem::recordPointer(int type, quint32 time, const QPointF &root,
     m_nextPointerEvent = (m_nextPointerEvent + 1) % int(std::size(m_pointerEvents));
 }
 
-bool X11WindowSystem::pointerOfEvent(int type, quint64 timestamp, QPointF *screen,
-                                     QPointF *window)
+bool X11WindowSystem::pointerOfEvent(int type, quint64 timestamp, QPointF *screen, QPointF *window)
 {
     // The latest of that type and time: Qt may have read later events before it delivers
     // this one.

@@ -146,6 +146,32 @@ private slots:
         QVERIFY(w.manager.moves.isEmpty());
     }
 
+    void handedOverDragTheManagerRanNoneOf_data()
+    {
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<QPoint>("place");
+        // The button was up before the manager took the drag: the window stayed where it was
+        // at the press, and Xwayland followed the pointer to the release.
+        QTest::newRow("one step") << QPoint(429, 240) << QPoint(409, 210);
+        QTest::newRow("back to the press") << QPoint(279, 150) << QPoint(259, 120);
+        QTest::newRow("left and up") << QPoint(129, 60) << QPoint(109, 30);
+    }
+    void handedOverDragTheManagerRanNoneOf()
+    {
+        QFETCH(QPoint, release);
+        QFETCH(QPoint, place);
+        Window w;
+        w.show();
+        w.placement->pressedAt(mouse(QEvent::MouseButtonPress, QPointF(279, 150)), QPointF(20, 30));
+        w.manager.held = true;
+        w.manager.pointer = QPoint(354, 195);
+        w.placement->dragHandedOver(w.manager.pointer);
+        w.manager.pointer = release;
+        w.manager.held = false;
+        QTRY_COMPARE(w.placement->userPlace(), QPointF(place));
+        QCOMPARE(w.widget.pos(), place);
+    }
+
     void programsOwnDragIsTheUsers()
     {
         Window w;
