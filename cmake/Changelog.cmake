@@ -1,6 +1,7 @@
-# Writes the package's changelog (cmake -P, at every build): the date is that of the sources,
-# so that two builds of them ship the same file. SOURCE_DATE_EPOCH when the builder sets it,
-# else the last commit's time, else the release's date. The files are rewritten only when
+# Writes the package's changelog (cmake -P, at every build): the revision's date is that of
+# the sources, so that two builds of them ship the same file. SOURCE_DATE_EPOCH when the
+# builder sets it, else the last commit's time, else the day after the release; never before
+# the release's own entry, which is dated at the release. The files are rewritten only when
 # their text changes.
 #   -DSOURCE_DIR= -DINPUT= -DOUTPUT= -DRELEASE_EPOCH= and the @...@ names of INPUT
 set(source_date "$ENV{SOURCE_DATE_EPOCH}")
@@ -13,10 +14,12 @@ if(source_date STREQUAL "" AND GIT_EXECUTABLE)
     set(source_date "")
   endif()
 endif()
-if(NOT source_date MATCHES "^[0-9]+$")
-  set(source_date ${RELEASE_EPOCH})
+if(NOT source_date MATCHES "^[0-9]+$" OR source_date LESS_EQUAL RELEASE_EPOCH)
+  math(EXPR source_date "${RELEASE_EPOCH} + 86400")
 endif()
 # string(TIMESTAMP) gives the time SOURCE_DATE_EPOCH holds when it is set.
+set(ENV{SOURCE_DATE_EPOCH} ${RELEASE_EPOCH})
+string(TIMESTAMP TOVARIN_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(ENV{SOURCE_DATE_EPOCH} ${source_date})
 string(TIMESTAMP TOVARIN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 

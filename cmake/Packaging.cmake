@@ -18,12 +18,9 @@ set(TOVARIN_DEBIAN_REVISION 1)
 set(TOVARIN_RELEASE_EPOCH 1797724800)
 
 install(TARGETS tovarin RUNTIME DESTINATION bin COMPONENT system EXCLUDE_FROM_ALL)
-# /usr/bin/tovarin finds its libraries where every system program does: the search path the
-# program folder keeps ($ORIGIN first) would look in /usr/bin before the system's folders.
 # A stripped install also drops what Debian's strip drops (.comment, .note).
 install(CODE "
   set(tovarin_installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/tovarin\")
-  file(RPATH_REMOVE FILE \"\${tovarin_installed}\")
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                             --strip-unneeded \"\${tovarin_installed}\" COMMAND_ERROR_IS_FATAL ANY)
@@ -89,6 +86,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The texts are Japanese; Qt needs a font with the glyphs to draw them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-ipafont-gothic)
+# openbox starts the autostart entries of ~/.config/autostart only with PyXDG.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-xdg)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Tovarin shows the machine's power state on a small frameless, skinnable\n\

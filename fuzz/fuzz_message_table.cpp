@@ -1,6 +1,8 @@
-// The message table file: lines, comments, keys and the "*BL*" placeholder scan.
+// The message table file: lines, comments, keys and the "*BL*" placeholder scan; and its
+// scripts as plain words, as a notification shows them.
 #include "FuzzCheck.h"
 #include "messaging/MessageTableReader.h"
+#include "messaging/ScriptPlainText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,8 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     });
     FUZZ_CHECK(!reading.log.isEmpty());
     FUZZ_CHECK(reading.log.constLast() == MessageTableReader::endLine());
-    for (const QString &key : MessageTable::keys())
-        FUZZ_CHECK(!reading.table.text(key).contains(QLatin1Char('\n')));
+    for (const QString &key : MessageTable::keys()) {
+        const QString &script = reading.table.text(key);
+        FUZZ_CHECK(!script.contains(QLatin1Char('\n')));
+        // The words never grow: every tag goes, a character code gives at most two units.
+        const QString words = ScriptPlainText::of(script);
+        FUZZ_CHECK(words.size() <= script.size() + 1);
+        FUZZ_CHECK(!words.startsWith(QLatin1Char('\n')) && !words.endsWith(QLatin1Char('\n')));
+    }
 
     // The scan on the whole text as one value: one reading per placeholder, and a text
     // without placeholders comes back unchanged.

@@ -1,5 +1,6 @@
 // The settings file reader, and what it reads written back and read again.
 #include "FuzzCheck.h"
+#include "forms/Twips.h"
 #include "settings/SettingsFile.h"
 
 #include <cmath>
@@ -22,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const SettingsFile::Reading reading = SettingsFile::read(bytes);
     FUZZ_CHECK(reading.stoppedAtLine >= 0);
 
-    SettingsFile::Values values;
-    values.samplingTime = QStringLiteral("500");
+    Settings values;
     bool checkTexts = true;
     QString texts[SettingsFile::kKeyCount];
     for (int n = 0; n < reading.entries.size(); ++n) {
@@ -38,14 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(std::fabs(e.number) < 2147483648.0);
             // What Load_INI moves the window by must be a whole int after rounding.
             FUZZ_CHECK(std::fabs(std::round(e.number)) <= 2147483647.0);
-            (e.key == SettingsFile::WindowPositionLeft ? values.windowPositionLeft
-                                                       : values.windowPositionTop) =
-                float(e.number);
             break;
         case SettingsFile::SamplingTime:
             if (e.applicable) {
                 FUZZ_CHECK(e.number >= 0 && e.number <= 65535 && e.number == std::floor(e.number));
-                values.samplingTime = e.text;
             } else {
                 FUZZ_CHECK(reading.stoppedAtLine > 0);
             }
@@ -54,39 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case SettingsFile::PomuDesc:
         case SettingsFile::PomuTalk: {
             FUZZ_CHECK(e.number == 0 || e.number == 1 || e.number == 2);
-            const int v = int(e.number);
-            (e.key == SettingsFile::AllwaysOnTop ? values.allwaysOnTop
-             : e.key == SettingsFile::PomuDesc   ? values.pomuDesc
-                                                 : values.pomuTalk) = v;
             break;
         }
-        case SettingsFile::BatteryFull:
-            values.batteryFull = e.text;
-            break;
-        case SettingsFile::BatteryMedium:
-            values.batteryMedium = e.text;
-            break;
-        case SettingsFile::BatteryLower:
-            values.batteryLower = e.text;
-            break;
-        case SettingsFile::BatteryDone:
-            values.batteryDone = e.text;
-            break;
-        case SettingsFile::BackPicture:
-            values.backPicture = e.text;
-            break;
-        case SettingsFile::PomuIP:
-            values.pomuIP = e.text;
-            break;
-        case SettingsFile::PomuPort:
-            values.pomuPort = e.text;
-            break;
-        case SettingsFile::PomuSender:
-            values.pomuSender = e.text;
+        default:
             break;
         }
         if (e.applicable) {
-            texts[e.key] = e.text;
+            // A sampling time the timer cannot take stays as typed, and stops the next
+            // reading too: only what reads back is written back here.
+            SettingsFile::apply(values, e);
+            texts[e.key] = SettingsFile::isTextBox(e.key)
+                               ? e.text.left(SettingsFile::kTextBoxMaxLength)
+                               : e.text;
             checkTexts = checkTexts && writable(e.text);
         }
     }
@@ -101,11 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const SettingsFile::Entry &e = again.entries.at(k);
         FUZZ_CHECK(e.key == k);
         switch (e.key) {
+        // The place is written as the single-precision number of its twips.
         case SettingsFile::WindowPositionLeft:
-            FUZZ_CHECK(float(e.number) == values.windowPositionLeft);
+            FUZZ_CHECK(float(e.number) == float(values.place.x() * kTwipsPerPixel));
             break;
         case SettingsFile::WindowPositionTop:
-            FUZZ_CHECK(float(e.number) == values.windowPositionTop);
+            FUZZ_CHECK(float(e.number) == float(values.place.y() * kTwipsPerPixel));
             break;
         default:
             if (checkTexts && !texts[e.key].isNull() && e.key != SettingsFile::AllwaysOnTop &&

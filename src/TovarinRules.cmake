@@ -8,8 +8,10 @@
 set(TOVARIN_RULES_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(TOVARIN_RULES_FILES
   app/GestureTable.cpp app/GestureTable.h
+  app/PowerNotice.cpp app/PowerNotice.h
   messaging/MessageTable.cpp messaging/MessageTable.h
   messaging/MessageTableReader.cpp messaging/MessageTableReader.h
+  messaging/ScriptPlainText.cpp messaging/ScriptPlainText.h
   messaging/SstpEndpoint.h
   messaging/SstpReply.cpp messaging/SstpReply.h
   messaging/SstpRequest.cpp messaging/SstpRequest.h
@@ -32,6 +34,7 @@ set(TOVARIN_RULES_FILES
   power/PowerSourceTransition.cpp power/PowerSourceTransition.h
   power/PowerTracker.cpp power/PowerTracker.h
   power/RunTimeText.cpp power/RunTimeText.h
+  settings/Settings.h
   settings/SettingsFile.cpp settings/SettingsFile.h
   skins/SkinChooserFit.cpp skins/SkinChooserFit.h
   skins/SkinFolderList.cpp skins/SkinFolderList.h

@@ -4,7 +4,7 @@
 set -e
 . "$(dirname "$0")/install-missing.sh"
 install_missing \
-  gnome-shell mutter xwayland gnome-settings-daemon gnome-shell-extension-appindicator \
+  gnome-shell mutter xwayland gnome-settings-daemon gnome-shell-extension-appindicator gjs \
   dconf-cli dconf-service x11-xserver-utils \
   plasma-desktop plasma-workspace plasma-workspace-wayland kwin-x11 kwin-wayland kscreen \
   qdbus-qt5 breeze plasma-integration kwayland-integration qtwayland5 kde-cli-tools

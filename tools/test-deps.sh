@@ -4,7 +4,7 @@ set -e
 . "$(dirname "$0")/install-missing.sh"
 install_missing \
   clang-format \
-  xvfb openbox trayer lxqt-panel xfce4-panel xfconf xfwm4 xdotool x11-utils xclip imagemagick \
+  xvfb openbox trayer dunst lxqt-panel xfce4-panel xfconf xfwm4 xdotool x11-utils xclip imagemagick \
   dbus dbus-x11 python3-dbusmock python3-dbus python3-gi libglib2.0-bin util-linux iproute2 \
   upower umockdev gir1.2-umockdev-1.0 \
   clang-14 libclang-rt-14-dev \

@@ -29,3 +29,6 @@ TOVARIN_KILL_LOOPS=200 TOVARIN_SIGTERM_RUNS=12 \
 # Each fuzz target for 20 s on its seed corpus, side by side (fuzz/run --long for the
 # local form of at least 10 million executions each).
 sh fuzz/run 20
+# The fuzzers' build searches no current folder for libraries either (ctest checks the other
+# two builds).
+cmake -DFOLDER=build-fuzz -DREADELF=readelf -P tests/tools/ElfSearchPaths.cmake

@@ -1,4 +1,5 @@
 #include "settings/config_FORM.h"
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include <QLabel>
@@ -50,7 +51,7 @@ void tick_bench::unchangedTickBetweenThresholds()
     {
         form.batteryCheck_TMR_Timer();
     }
-    QCOMPARE(form.batteryStatus_LBL->text(), QStringLiteral("まだまだ！"));
+    QCOMPARE(findLabel(form, "batteryStatus_LBL")->text(), QStringLiteral("まだまだ！"));
 }
 
 QTEST_MAIN(tick_bench)

@@ -1,6 +1,5 @@
 #include "app/Program.h"
 
-#include "forms/CheckBoxValue.h"
 #include "forms/ShowCentred.h"
 #include "log/debug_FORM.h"
 #include "messaging/MessageTableReader.h"
@@ -8,7 +7,9 @@
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/files/RegularFile.h"
 #include "platform/powersource/PowerSource.h"
+#include "platform/screen/WindowPlacement.h"
 #include "platform/screen/WindowSystem.h"
+#include "platform/session/DesktopNotifier.h"
 #include "power/PowerDisplay.h"
 #include "power/PowerTracker.h"
 #include "settings/config_FORM.h"
@@ -17,6 +18,8 @@
 #include "skins/skinSelect_FORM.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,35 +33,71 @@ Program::Program(PowerSource &power, const QString &appFolder, QObject *parent)
 }
 
 Program::Program(PowerSource &power, const ProgramLayout &layout, QObject *parent)
-    : QObject(parent), SysInfo(power), m_layout(layout)
+    : Program(power, WindowSystem::create(), nullptr, layout, parent)
+{
+}
+
+Program::Program(PowerSource &power, WindowSystem &windowSystem, const QString &appFolder,
+                 QObject *parent)
+    : Program(power, nullptr, &windowSystem, ProgramLayout::inFolder(appFolder), parent)
+{
+}
+
+Program::Program(PowerSource &power, std::unique_ptr<WindowSystem> ownWindowSystem,
+                 WindowSystem *windowSystem, const ProgramLayout &layout, QObject *parent)
+    : QObject(parent), SysInfo(power), m_ownWindowSystem(std::move(ownWindowSystem)),
+      m_windowSystem(windowSystem ? *windowSystem : *m_ownWindowSystem), m_layout(layout),
+      m_widget(m_windowSystem), m_tray(m_windowSystem)
 {
     endProcess = [] {
         std::fflush(nullptr);
         ::_exit(0);
     };
     main_FORM &w = m_widget;
+    // The user's place is a setting: the design place until the file or the user moves it.
+    m_settings.place = w.placement().userPlace();
+    connect(&w.placement(), &WindowPlacement::userPlaceChanged, this,
+            [this](const QPointF &place) { m_settings.place = place; });
 
-    // The fields are read at each step of a request; the window is created on first use.
-    m_engine = new Pomu_Engine([this] { return pomuConfigForm()->endpoint(); }, this);
+    // The settings are read at each step of a request that needs them.
+    m_engine = new Pomu_Engine(
+        [this] {
+            SstpEndpoint endpoint;
+            endpoint.host = m_settings.pomuIP;
+            endpoint.port = m_settings.pomuPort;
+            endpoint.sender = m_settings.pomuSender;
+            endpoint.showSender = m_settings.pomuDesc != 0;
+            return endpoint;
+        },
+        this);
     connect(m_engine, &Pomu_Engine::logEntry, this, &Program::DebugOut);
 
     connect(&w, &main_FORM::samplingTick, this, &Program::samplingTick);
     // The sampling tick runs only after one of its inputs changed. This connection comes
     // before the tracker's own (made when the tracker is created, below), so that a tick due
     // while the tracker lets pending events run finds the new readings marked.
-    connect(&SysInfo, &PowerSource::PowerStatusChanged, &w.batteryCheck_TMR,
+    connect(&SysInfo, &PowerSource::PowerStatusChanged, &w.batteryCheck_TMR(),
             &IntervalTimer::markChanged);
-    connect(&w.batteryCheck_TMR, &IntervalTimer::intervalChanged, this,
-            [this] { m_widget.batteryCheck_TMR.markChanged(); });
+    connect(&w.batteryCheck_TMR(), &IntervalTimer::intervalChanged, this,
+            [this] { m_widget.batteryCheck_TMR().markChanged(); });
     m_power = new PowerTracker(
         SysInfo, [this](const QString &key) { return messageTable.text(key); },
         [this] { return thresholds(); }, this);
-    connect(m_power, &PowerTracker::acStatusRecorded, &w.batteryCheck_TMR,
+    connect(m_power, &PowerTracker::acStatusRecorded, &w.batteryCheck_TMR(),
             &IntervalTimer::markChanged);
     connect(m_power, &PowerTracker::batteryStatusShown, &w, &main_FORM::showBatteryStatus);
     connect(m_power, &PowerTracker::batteryTimeShown, &w, &main_FORM::showBatteryTime);
-    connect(m_power, &PowerTracker::speak, m_engine,
-            [this](const QString &script) { m_engine->SendScript(script, QString()); });
+    connect(m_power, &PowerTracker::speak, this, &Program::speakOrNotify);
+    // The message whose request failed is the first the mascot could not say.
+    connect(m_engine, &Pomu_Engine::silencedForError, this, [this] {
+        DebugOut(QStringLiteral("The mascot is silent after an error: changes of the power "
+                                "source and levels reached are shown as desktop notifications "
+                                "until the messaging window is re-armed\r\n"));
+        const std::optional<PowerNotice::Notice> notice = std::move(m_handedNotice);
+        m_handedNotice.reset();
+        if (notice && m_engine->requestsStarted() == m_handedRequest)
+            showNotice(*notice);
+    });
     connect(m_power, &PowerTracker::logEntry, this, &Program::DebugOut);
 
     // The widget's gestures and the tray's clicks.
@@ -66,7 +105,7 @@ Program::Program(PowerSource &power, const ProgramLayout &layout, QObject *paren
     connect(&w, &main_FORM::pomuConfigRequested, this, &Program::ViewPomuConfig);
     connect(&w, &main_FORM::configureRequested, this, &Program::Call_Configure);
     connect(&w, &main_FORM::unloadRequested, this, &Program::Form_Unload);
-    w.trayShown = [this] { return m_tray.trayShown(); };
+    w.setTrayShown([this] { return m_tray.trayShown(); });
     connect(&m_tray, &TrayIcon::restoreRequested, &w, &main_FORM::restoreWidget);
     connect(&m_tray, &TrayIcon::trayGone, this, [this] {
         if (m_unloading || m_widget.isVisible())
@@ -95,9 +134,7 @@ void Program::Form_Load()
              rule + QStringLiteral("\r\n"));
     DebugOut(m_layout.description());
 
-    // A fixed size, said in the size hints too: tiling window managers float such windows.
-    w.setFixedSize(w.base_PCT->size());
-    w.mask_LBL->setGeometry(w.base_PCT->rect());
+    w.fitToFace();
 
     Load_PomuSSTP();
 
@@ -113,7 +150,7 @@ void Program::Form_Load()
     }
 
     // Skins without a bar picture of their own take this one.
-    w.bakBar_PCT->setPixmap(w.bar_PCT->pixmap());
+    w.keepBuiltInBar();
 
     IniFile = m_layout.settingsFile();
 
@@ -124,14 +161,15 @@ void Program::Form_Load()
     Load_INI();
     m_settingsUnread = false;
 
-    w.mouseDownFlag = 0;
+    w.resetMouseDownFlag();
     // The level messages stay silent until an AC status is recorded again.
     m_power->PowerStatus = LevelBands::kNoStatusRecorded;
     m_skinFoldersBefore = m_layout.skinFolders();
     skinPath = m_skinFoldersBefore.takeLast();
 
-    // The messaging window's load reaction sets the talk switch, before the greeting.
-    pomuConfigForm();
+    // The talk switch takes the user's setting before the greeting (the messaging window's
+    // load reaction, without making the window).
+    m_engine->setTalkSwitch(qint16(m_settings.pomuTalk));
     debugForm();
 
     AOT_Check();
@@ -140,15 +178,15 @@ void Program::Form_Load()
     m_tray.traySetMenu(configForm()->headerMenu);
 
     // Needs skinPath and the built-in bar in bakBar_PCT.
-    if (!backPicture.isEmpty())
-        SetObjectPosition(backPicture);
+    if (!m_settings.backPicture.isEmpty())
+        SetObjectPosition(m_settings.backPicture);
 
     // Silent: PowerStatus is kNoStatusRecorded.
     m_power->BatteryRemainder(0);
     m_power->BatteryStat(0, 0);
     m_power->FirstBootMessage();
 
-    w.batteryCheck_TMR.markChanged();
+    w.batteryCheck_TMR().markChanged();
     // Shown only once the greeting is handed over.
     w.showAtPlace();
 }
@@ -159,24 +197,71 @@ void Program::samplingTick()
     m_power->BatteryRemainder(-1);
 }
 
+void Program::speakOrNotify(const QString &script, const QString &key)
+{
+    std::optional<PowerNotice::Notice> notice =
+        PowerNotice::of(key, script, SysInfo.BatteryLifePercent());
+    if (m_engine->silencedByError()) {
+        if (notice)
+            showNotice(*notice);
+        return;
+    }
+    m_handedNotice = std::move(notice);
+    m_handedRequest = m_engine->requestsStarted() + 1;
+    m_engine->SendScript(script, QString());
+    // Not sent (the user's silence), or already failed and shown.
+    if (m_engine->requestsStarted() != m_handedRequest)
+        m_handedNotice.reset();
+}
+
+void Program::showNotice(const PowerNotice::Notice &notice)
+{
+    if (!m_notifier) {
+        m_notifier = new DesktopNotifier(QDBusConnection::sessionBus(), QStringLiteral("Tovarin"),
+                                         QStringLiteral("tovarin"),
+                                         QImage(QStringLiteral(":/images/icon.png")), this);
+        connect(m_notifier, &DesktopNotifier::logEntry, this, &Program::DebugOut);
+    }
+    m_notifier->notify(notice.summary, notice.body,
+                       notice.critical ? DesktopNotifier::Critical : DesktopNotifier::Normal);
+}
+
 void Program::ToolTipMessage()
 {
-    const PowerDisplay::Shown shown =
-        PowerDisplay::of(SysInfo.readings(), m_widget.barBase_PCT->width());
+    const PowerDisplay::Shown shown = PowerDisplay::of(SysInfo.readings(), m_widget.barFullWidth());
     m_widget.showReadings(shown);
     if (m_tray.trayIcon.setTip(shown.tip))
         m_tray.trayModify();
 }
 
-LevelBands::Thresholds Program::thresholds()
+LevelBands::Thresholds Program::thresholds() const
 {
-    config_FORM *config = configForm();
     LevelBands::Thresholds thresholds;
-    thresholds.text[LevelBands::Done] = config->batteryDone_TXT->text();
-    thresholds.text[LevelBands::Lower] = config->batteryLower_TXT->text();
-    thresholds.text[LevelBands::Medium] = config->batteryMedium_TXT->text();
-    thresholds.text[LevelBands::Full] = config->batteryFull_TXT->text();
+    thresholds.text[LevelBands::Done] = m_settings.batteryDone;
+    thresholds.text[LevelBands::Lower] = m_settings.batteryLower;
+    thresholds.text[LevelBands::Medium] = m_settings.batteryMedium;
+    thresholds.text[LevelBands::Full] = m_settings.batteryFull;
     return thresholds;
+}
+
+PomuSettings Program::pomuSettings() const
+{
+    PomuSettings shown;
+    shown.pomuIP = m_settings.pomuIP;
+    shown.pomuPort = m_settings.pomuPort;
+    shown.pomuSender = m_settings.pomuSender;
+    shown.pomuDesc = m_settings.pomuDesc;
+    shown.pomuTalk = m_settings.pomuTalk;
+    return shown;
+}
+
+void Program::takePomuSettings(const PomuSettings &edited)
+{
+    m_settings.pomuIP = edited.pomuIP;
+    m_settings.pomuPort = edited.pomuPort;
+    m_settings.pomuSender = edited.pomuSender;
+    m_settings.pomuDesc = edited.pomuDesc;
+    m_settings.pomuTalk = edited.pomuTalk;
 }
 
 void Program::Form_Unload()
@@ -192,13 +277,13 @@ void Program::Form_Unload()
                      .arg(IniFile));
     else
         Save_INI();
-    WindowSystem::instance().flush();
+    m_windowSystem.flush();
     endProcess();
 }
 
 void Program::AOT_Check()
 {
-    main_FORM::SetTopMost(&m_widget, checkValue(configForm()->allwaysOnTop_CHK) == 1 ? -1 : 0);
+    m_widget.SetTopMost(&m_widget, m_settings.allwaysOnTop == 1 ? -1 : 0);
 }
 
 void Program::Call_Configure()
@@ -256,12 +341,12 @@ bool Program::SetObjectPosition(const QString &pictureFilePath)
 config_FORM *Program::configForm()
 {
     if (!m_config) {
-        m_config = new config_FORM();
+        m_config = new config_FORM(m_settings, m_windowSystem);
         main_FORM *w = &m_widget;
         connect(m_config, &config_FORM::saveRequested, this, &Program::Save_INI);
         connect(m_config, &config_FORM::samplingTimeChosen, this, &Program::applySamplingTime);
         connect(m_config, &config_FORM::defaultFaceRequested, this, [this] {
-            backPicture.clear();
+            m_settings.backPicture.clear();
             Save_INI();
         });
         connect(m_config, &config_FORM::skinChooserRequested, this,
@@ -274,12 +359,9 @@ config_FORM *Program::configForm()
         connect(m_config, &config_FORM::pomuConfigureChosen, this, &Program::ViewPomuConfig);
         connect(m_config, &config_FORM::helpRequested, this, &TrayIcon::showKeyHelp);
         connect(m_config, &config_FORM::exitChosen, w, &main_FORM::exitProgram);
-        m_config->Form_Load();
         // The thresholds are read by every sampling tick.
-        for (QLineEdit *threshold : {m_config->batteryDone_TXT, m_config->batteryLower_TXT,
-                                     m_config->batteryMedium_TXT, m_config->batteryFull_TXT})
-            connect(threshold, &QLineEdit::textChanged, w, &main_FORM::markSamplingInput);
-        w->markSamplingInput();
+        connect(m_config, &config_FORM::thresholdsEdited, w, &main_FORM::markSamplingInput);
+        m_config->Form_Load();
     }
     return m_config;
 }
@@ -289,15 +371,18 @@ pomuConfig_FORM *Program::pomuConfigForm()
     if (!m_pomuConfig) {
         m_pomuConfig = new pomuConfig_FORM();
         pomuConfig_FORM *form = m_pomuConfig;
+        // Made on first use: it shows the settings and the sender's state as they stand.
+        form->showSettings(pomuSettings());
+        form->showStatus(m_engine->statusText());
+        form->showResetAvailable(m_engine->resetIsAvailable());
+        connect(form, &pomuConfig_FORM::settingsEdited, this, &Program::takePomuSettings);
         connect(m_engine, &Pomu_Engine::statusChanged, form, &pomuConfig_FORM::showStatus);
         connect(m_engine, &Pomu_Engine::resetAvailable, form, &pomuConfig_FORM::showResetAvailable);
         connect(form, &pomuConfig_FORM::saveRequested, this, &Program::Save_INI);
-        connect(form, &pomuConfig_FORM::talkSwitchChanged, m_engine,
-                [this](qint16 value) { m_engine->talkState = value; });
+        connect(form, &pomuConfig_FORM::talkSwitchChanged, m_engine, &Pomu_Engine::setTalkSwitch);
         connect(form, &pomuConfig_FORM::resetRequested, m_engine, &Pomu_Engine::rearm);
         connect(form, &pomuConfig_FORM::helpRequested, m_engine,
                 [this](const QString &script) { m_engine->SendScript(script, QString()); });
-        form->Form_Load();
     }
     return m_pomuConfig;
 }
@@ -312,13 +397,13 @@ debug_FORM *Program::debugForm()
 skinSelect_FORM *Program::skinSelectForm()
 {
     if (!m_skinSelect) {
-        m_skinSelect = new skinSelect_FORM();
-        m_skinSelect->setPreviewSource(skinFolders(), m_widget.bakBar_PCT->pixmap());
+        m_skinSelect = new skinSelect_FORM(m_windowSystem);
+        m_skinSelect->setPreviewSource(skinFolders(), m_widget.builtInBar());
         connect(m_skinSelect, &skinSelect_FORM::logEntry, this, &Program::DebugOut);
         // Only a skin that was applied becomes the chosen one.
         connect(m_skinSelect, &skinSelect_FORM::skinChosen, this, [this](const QString &name) {
             if (SetObjectPosition(name))
-                backPicture = name;
+                m_settings.backPicture = name;
         });
         m_skinSelect->Form_Load(skinFolders());
     }

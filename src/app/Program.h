@@ -1,16 +1,21 @@
 #pragma once
 
+#include "app/PowerNotice.h"
 #include "app/TrayIcon.h"
 #include "app/main_FORM.h"
 #include "messaging/MessageTable.h"
 #include "platform/files/ProgramLayout.h"
 #include "power/LevelBands.h"
+#include "settings/Settings.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
+class DesktopNotifier;
 class PowerSource;
 class Pomu_Engine;
 class PowerTracker;
@@ -18,20 +23,26 @@ class config_FORM;
 class debug_FORM;
 class pomuConfig_FORM;
 class skinSelect_FORM;
+class WindowSystem;
+struct PomuSettings;
 
-// The program: it owns the power tracker, the SSTP engine, the message table, the widget,
-// the other windows (created hidden on first touch) and the tray icon, and makes every
-// connection between them here. The start-up sequence, the sampling tick and the shutdown
-// steps are its routines; the widget is one window among the others.
+// The program: it owns the settings, the window system, the power tracker, the SSTP engine,
+// the message table, the widget, the other windows (created hidden on first touch) and the
+// tray icon, and makes every connection between them here. The start-up sequence, the sampling tick
+// and the shutdown steps are its routines; the widget is one window among the others.
 class Program : public QObject
 {
     Q_OBJECT
 public:
     // power: the source of the power readings; layout: where the settings file, the
-    // message table and the skins lie.
+    // message table and the skins lie. The window system is the display's (WindowSystem::
+    // create()).
     Program(PowerSource &power, const ProgramLayout &layout, QObject *parent = nullptr);
     // The program folder appFolder holds them all.
     Program(PowerSource &power, const QString &appFolder, QObject *parent = nullptr);
+    // With a window system of the caller's, which outlives the program.
+    Program(PowerSource &power, WindowSystem &windowSystem, const QString &appFolder,
+            QObject *parent = nullptr);
     ~Program() override;
 
     main_FORM &widget() { return m_widget; }
@@ -40,6 +51,10 @@ public:
     Pomu_Engine &pomuEngine() { return *m_engine; }
     PowerTracker &powerTracker() { return *m_power; }
     const ProgramLayout &programLayout() const { return m_layout; }
+    WindowSystem &windowSystem() { return m_windowSystem; }
+    // What tovarin.ini holds, as the windows and the user left it.
+    Settings &settings() { return m_settings; }
+    const Settings &settings() const { return m_settings; }
     PowerSource &SysInfo;
 
     // ---- Start-up, sampling tick, shutdown (app/Program.cpp) ----
@@ -54,10 +69,9 @@ public:
 
     // The settings file's path.
     QString IniFile;
-    // Program-wide variables. skinPath holds the shipped skins; an installed program's user
-    // skins come before them (skinFolders()).
+    // skinPath holds the shipped skins; an installed program's user skins come before them
+    // (skinFolders()). The chosen skin, backPicture, is one of the settings.
     QString skinPath;
-    QString backPicture;
 
     MessageTable messageTable;
 
@@ -97,18 +111,36 @@ public:
     bool SetObjectPosition(const QString &pictureFilePath);
 
 private:
-    // The settings window's four threshold texts as they stand now.
-    LevelBands::Thresholds thresholds();
+    Program(PowerSource &power, std::unique_ptr<WindowSystem> ownWindowSystem,
+            WindowSystem *windowSystem, const ProgramLayout &layout, QObject *parent);
+    // What the power state has to say: to the mascot, or, while the mascot is silent after a
+    // failed request, a change of source or a level reached as a desktop notification.
+    void speakOrNotify(const QString &script, const QString &key);
+    void showNotice(const PowerNotice::Notice &notice);
+    // The four threshold texts of the settings as they stand now.
+    LevelBands::Thresholds thresholds() const;
+    // The messaging window's part of the settings, and an edit of it taken back.
+    PomuSettings pomuSettings() const;
+    void takePomuSettings(const PomuSettings &edited);
     // Where skins are looked for, in order: the layout's folders before skinPath, then
     // skinPath.
     QStringList skinFolders() const;
 
+    std::unique_ptr<WindowSystem> m_ownWindowSystem;
+    WindowSystem &m_windowSystem;
     ProgramLayout m_layout;
     QStringList m_skinFoldersBefore;
+    Settings m_settings;
     main_FORM m_widget;
     TrayIcon m_tray;
     Pomu_Engine *m_engine = nullptr;
     PowerTracker *m_power = nullptr;
+    // Made on the first notice.
+    DesktopNotifier *m_notifier = nullptr;
+    // The notice for the request last handed to the mascot (its number), shown if that
+    // request fails.
+    std::optional<PowerNotice::Notice> m_handedNotice;
+    quint64 m_handedRequest = 0;
     QPointer<config_FORM> m_config;
     QPointer<pomuConfig_FORM> m_pomuConfig;
     QPointer<debug_FORM> m_debug;

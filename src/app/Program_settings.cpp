@@ -1,16 +1,13 @@
 #include "app/Program.h"
-#include "forms/CheckBoxValue.h"
-#include "forms/Twips.h"
+#include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/files/RegularFile.h"
 #include "platform/screen/WindowPlacement.h"
 #include "settings/SettingsFile.h"
 #include "settings/config_FORM.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 
 #include <cmath>
 #include <cstdio>
@@ -18,84 +15,51 @@
 namespace {
 
 using Entry = SettingsFile::Entry;
-using Values = SettingsFile::Values;
 
-// Each key beside what holds its value: how a line of the file is applied and how a save
-// takes the value. A window comes into being when one of its rows first runs.
+// Each key beside what it sets in motion once its value is in the settings (SettingsFile::
+// apply): the widget moves, the sampling timer takes its interval, a check box's click
+// reaction runs when its value changed. No window is made or read.
 struct Binding {
     SettingsFile::Key key;
-    void (*load)(Program &p, const Entry &e);
-    void (*save)(Program &p, Values &v);
+    void (*applied)(Program &p, const Entry &e, const Settings &before);
 };
 
-// A place in the file, in logical pixels: unrounded, as the place holds a device pixel at a
-// fractional scale (at 2x a device pixel is 7.5 twips).
-double pixels(const Entry &e)
-{
-    return double(e.number) / kTwipsPerPixel;
-}
-
-// The place the user chose, not one the window manager gave the widget by itself, in twips
-// as the file holds them (single precision).
-QPointF userPlace(main_FORM &w)
-{
-    return w.placement().userPlace() * kTwipsPerPixel;
-}
+void nothing(Program &, const Entry &, const Settings &) {}
 
 constexpr Binding kBindings[SettingsFile::kKeyCount] = {
     {SettingsFile::WindowPositionLeft,
-     [](Program &p, const Entry &e) { p.widget().placement().setLeft(pixels(e)); },
-     [](Program &p, Values &v) { v.windowPositionLeft = float(userPlace(p.widget()).x()); }},
-    {SettingsFile::WindowPositionTop,
-     [](Program &p, const Entry &e) { p.widget().placement().setTop(pixels(e)); },
-     [](Program &p, Values &v) { v.windowPositionTop = float(userPlace(p.widget()).y()); }},
-    {SettingsFile::SamplingTime,
-     [](Program &p, const Entry &e) {
-         p.configForm()->samplingTime_TXT->setText(e.text);
-         if (e.applicable)
-             p.widget().batteryCheck_TMR.setInterval(int(e.number));
-     },
-     [](Program &p, Values &v) { v.samplingTime = p.configForm()->samplingTime_TXT->text(); }},
-    {SettingsFile::AllwaysOnTop,
-     [](Program &p, const Entry &e) {
-         setCheckValue(p.configForm()->allwaysOnTop_CHK, int(e.number));
-     },
-     [](Program &p, Values &v) { v.allwaysOnTop = checkValue(p.configForm()->allwaysOnTop_CHK); }},
-    {SettingsFile::BatteryFull,
-     [](Program &p, const Entry &e) { p.configForm()->batteryFull_TXT->setText(e.text); },
-     [](Program &p, Values &v) { v.batteryFull = p.configForm()->batteryFull_TXT->text(); }},
-    {SettingsFile::BatteryMedium,
-     [](Program &p, const Entry &e) { p.configForm()->batteryMedium_TXT->setText(e.text); },
-     [](Program &p, Values &v) { v.batteryMedium = p.configForm()->batteryMedium_TXT->text(); }},
-    {SettingsFile::BatteryLower,
-     [](Program &p, const Entry &e) { p.configForm()->batteryLower_TXT->setText(e.text); },
-     [](Program &p, Values &v) { v.batteryLower = p.configForm()->batteryLower_TXT->text(); }},
-    {SettingsFile::BatteryDone,
-     [](Program &p, const Entry &e) { p.configForm()->batteryDone_TXT->setText(e.text); },
-     [](Program &p, Values &v) { v.batteryDone = p.configForm()->batteryDone_TXT->text(); }},
-    {SettingsFile::BackPicture, [](Program &p, const Entry &e) { p.backPicture = e.text; },
-     [](Program &p, Values &v) { v.backPicture = p.backPicture; }},
-    {SettingsFile::PomuIP,
-     [](Program &p, const Entry &e) { p.pomuConfigForm()->pomuAddr_TXT->setText(e.text); },
-     [](Program &p, Values &v) { v.pomuIP = p.pomuConfigForm()->pomuAddr_TXT->text(); }},
-    {SettingsFile::PomuPort,
-     [](Program &p, const Entry &e) { p.pomuConfigForm()->pomuPort_TXT->setText(e.text); },
-     [](Program &p, Values &v) { v.pomuPort = p.pomuConfigForm()->pomuPort_TXT->text(); }},
-    {SettingsFile::PomuSender,
-     [](Program &p, const Entry &e) { p.pomuConfigForm()->pomuSender_TXT->setText(e.text); },
-     [](Program &p, Values &v) { v.pomuSender = p.pomuConfigForm()->pomuSender_TXT->text(); }},
-    {SettingsFile::PomuDesc,
-     [](Program &p, const Entry &e) {
-         setCheckValue(p.pomuConfigForm()->pomuSenderPrint_CHK, int(e.number));
-     },
-     [](Program &p, Values &v) {
-         v.pomuDesc = checkValue(p.pomuConfigForm()->pomuSenderPrint_CHK);
+     [](Program &p, const Entry &, const Settings &) {
+         p.widget().placement().setLeft(p.settings().place.x());
      }},
+    {SettingsFile::WindowPositionTop,
+     [](Program &p, const Entry &, const Settings &) {
+         p.widget().placement().setTop(p.settings().place.y());
+     }},
+    {SettingsFile::SamplingTime,
+     [](Program &p, const Entry &e, const Settings &) {
+         // A text the timer cannot take is kept all the same; the interval stays.
+         if (e.applicable)
+             p.widget().batteryCheck_TMR().setInterval(int(e.number));
+     }},
+    {SettingsFile::AllwaysOnTop,
+     [](Program &p, const Entry &, const Settings &before) {
+         if (p.settings().allwaysOnTop != before.allwaysOnTop)
+             p.AOT_Check();
+     }},
+    {SettingsFile::BatteryFull, nothing},
+    {SettingsFile::BatteryMedium, nothing},
+    {SettingsFile::BatteryLower, nothing},
+    {SettingsFile::BatteryDone, nothing},
+    {SettingsFile::BackPicture, nothing},
+    {SettingsFile::PomuIP, nothing},
+    {SettingsFile::PomuPort, nothing},
+    {SettingsFile::PomuSender, nothing},
+    {SettingsFile::PomuDesc, nothing},
     {SettingsFile::PomuTalk,
-     [](Program &p, const Entry &e) {
-         setCheckValue(p.pomuConfigForm()->usePomu_CHK, int(e.number));
-     },
-     [](Program &p, Values &v) { v.pomuTalk = checkValue(p.pomuConfigForm()->usePomu_CHK); }},
+     [](Program &p, const Entry &, const Settings &before) {
+         if (p.settings().pomuTalk != before.pomuTalk)
+             p.pomuEngine().setTalkSwitch(qint16(p.settings().pomuTalk));
+     }},
 };
 
 // The save at exit comes after the log window is gone: a failed one is said on stderr too.
@@ -133,8 +97,18 @@ void Program::Load_INI()
     for (const QString &note : reading.notes)
         DebugOut(QStringLiteral("Load_INI: %1: %2\r\n").arg(IniFile, note));
     // Each line takes effect at once, in file order.
-    for (const SettingsFile::Entry &entry : reading.entries)
-        kBindings[entry.key].load(*this, entry);
+    for (const SettingsFile::Entry &entry : reading.entries) {
+        const Settings before = m_settings;
+        SettingsFile::apply(m_settings, entry);
+        kBindings[entry.key].applied(*this, entry, before);
+    }
+    // Windows made before the reading show what it set (start-up reads before it makes any).
+    if (m_config)
+        m_config->showSettings();
+    if (m_pomuConfig)
+        m_pomuConfig->showSettings(pomuSettings());
+    // The thresholds are a sampling tick's input.
+    m_widget.markSamplingInput();
     if (reading.stoppedAtLine)
         DebugOut(QStringLiteral("Load_INI: line %1 of %2 cannot be applied; the lines from there "
                                 "on were not read")
@@ -144,10 +118,7 @@ void Program::Load_INI()
 
 void Program::Save_INI()
 {
-    SettingsFile::Values values;
-    for (const Binding &binding : kBindings)
-        binding.save(*this, values);
-    const QByteArray bytes = SettingsFile::compose(values);
+    const QByteArray bytes = SettingsFile::compose(m_settings);
 
     // The save follows a symbolic link, and renames its file over the link's target: a
     // device or a FIFO there is never replaced.
@@ -175,11 +146,11 @@ void Program::applySamplingTime(const QString &text)
     // A text the timer cannot take leaves the sampling as it was; the text itself stays, and
     // was saved, as typed.
     if (const std::optional<int> interval = SettingsFile::samplingInterval(text)) {
-        m_widget.batteryCheck_TMR.setInterval(*interval);
+        m_widget.batteryCheck_TMR().setInterval(*interval);
     } else {
         DebugOut(QStringLiteral("SamplingTime: \"%1\" is no interval from 0 to 65535 ms; "
                                 "sampling stays at %2 ms")
                      .arg(text)
-                     .arg(m_widget.batteryCheck_TMR.interval()));
+                     .arg(m_widget.batteryCheck_TMR().interval()));
     }
 }

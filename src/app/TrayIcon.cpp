@@ -6,13 +6,16 @@
 #include <QMessageBox>
 #include <QStringList>
 
-TrayIcon::TrayIcon(QObject *parent) : QObject(parent) {}
+TrayIcon::TrayIcon(WindowSystem &windowSystem, QObject *parent)
+    : QObject(parent), m_windowSystem(windowSystem)
+{
+}
 
 void TrayIcon::trayAdd()
 {
     m_trayWanted = true;
     if (!m_trayWatcher && TrayWatcher::neededHere()) {
-        m_trayWatcher = new TrayWatcher(this);
+        m_trayWatcher = new TrayWatcher(m_windowSystem, this);
         connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &TrayIcon::trayLate);
         connect(m_trayWatcher, &TrayWatcher::trayGone, this, &TrayIcon::trayLost);
     }

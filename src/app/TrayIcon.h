@@ -8,6 +8,7 @@
 
 class QMenu;
 class TrayWatcher;
+class WindowSystem;
 
 // The program's icon in the notification area: the record it is made from, the icon itself,
 // its popup menu, the watching for a tray that starts late, and the key-help box of its menu.
@@ -17,7 +18,8 @@ class TrayIcon : public QObject
 {
     Q_OBJECT
 public:
-    explicit TrayIcon(QObject *parent = nullptr);
+    // windowSystem tells the tray watcher of XEmbed trays.
+    explicit TrayIcon(WindowSystem &windowSystem, QObject *parent = nullptr);
 
     // The notification-area record: the icon and the tip written by ToolTipMessage.
     TrayIconRecord trayIcon;
@@ -51,6 +53,7 @@ signals:
     void trayGone();
 
 private:
+    WindowSystem &m_windowSystem;
     QSystemTrayIcon *m_tray = nullptr;
     QPointer<QMenu> m_trayMenu;
     TrayWatcher *m_trayWatcher = nullptr;

@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Program.h"
 #include "app/UiFont.h"
 #include "platform/files/ProgramLayout.h"
@@ -9,11 +10,45 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSessionManager>
 
 #include <cstdio>
 
+namespace {
+// Prints an answer of the command line; a failed write (a full disk, a closed pipe) is an
+// error, as for any program whose output a script reads.
+int answer(std::FILE *stream, const QString &text, int status)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) ||
+        std::fflush(stream) != 0)
+        return 1;
+    return status;
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // --help and --version answer without a display, and any other argument is refused,
+    // before anything of the widget starts.
+    const CommandLine commandLine = CommandLine::parse(argc, argv);
+    switch (commandLine.action()) {
+    case CommandLine::Run:
+        break;
+    case CommandLine::Help: {
+        // The files' places follow the program's folder, which Qt finds.
+        QCoreApplication core(argc, argv);
+        return answer(stdout,
+                      CommandLine::helpText(ProgramLayout::resolve(ProgramLayout::systemPlaces())),
+                      0);
+    }
+    case CommandLine::Version:
+        return answer(stdout, CommandLine::versionText(), 0);
+    case CommandLine::Refuse:
+        return answer(stderr, CommandLine::refusalText(commandLine.refused()),
+                      commandLine.exitStatus());
+    }
+
     // A Wayland session does not let a program place its own window; the widget must keep
     // its place and be draggable, so it runs on the X display (Xwayland there).
     const X11Platform::Choice platform = X11Platform::choose();
@@ -51,6 +86,11 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<PowerSource> power = createSystemPowerSource();
     Program program(*power, layout);
+    // The end skips the destructors: the socket goes first.
+    program.endProcess = [&instance, end = program.endProcess] {
+        instance.release();
+        end();
+    };
     main_FORM &widget = program.widget();
 
     QObject::connect(&instance, &InstanceLock::showRequested, &widget, &main_FORM::bringIntoView);
@@ -65,6 +105,14 @@ int main(int argc, char *argv[])
     // A desktop's log-off asks here first: the same unload request saves the settings.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &widget, &main_FORM::close,
                      Qt::DirectConnection);
+    // A session manager that starts the program again at log-in starts it as it is started
+    // anywhere, without the "-session" argument Qt would add: that would be refused.
+    QObject::connect(
+        &app, &QGuiApplication::saveStateRequest, &app,
+        [](QSessionManager &manager) {
+            manager.setRestartCommand({QCoreApplication::applicationFilePath()});
+        },
+        Qt::DirectConnection);
 
     program.Form_Load();
     return app.exec();

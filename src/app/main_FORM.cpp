@@ -11,12 +11,12 @@
 #include <QLabel>
 #include <QTime>
 
-main_FORM::main_FORM(QWidget *parent)
+main_FORM::main_FORM(WindowSystem &windowSystem, QWidget *parent)
     // Not Qt::Tool: on X11 a frameless tool window with children loses track of its own
     // position after the window manager configures it, and a drag then jumps. The task-bar
     // button is kept away through the window state instead (showEvent).
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      batteryCheck_TMR(500, true, nullptr, IntervalTimer::Skipping)
+      m_batteryCheck(500, true, nullptr, IntervalTimer::Skipping), m_windowSystem(windowSystem)
 {
     setObjectName(QStringLiteral("main_FORM"));
     setWindowTitle(QStringLiteral("Tovarin"));
@@ -26,11 +26,11 @@ main_FORM::main_FORM(QWidget *parent)
     // it must not take the keyboard from the window being typed in (_NET_WM_USER_TIME 0).
     // The tray's restore asks for the focus itself.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    WindowSystem::instance().prepareWindow(this);
-    new FixedSizeKeeper(this);
+    m_windowSystem.prepareWindow(this);
+    new FixedSizeKeeper(this, m_windowSystem);
     layoutControls();
-    m_placement = new WindowPlacement(this);
-    connect(&batteryCheck_TMR, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
+    m_placement = new WindowPlacement(this, m_windowSystem);
+    connect(&m_batteryCheck, &IntervalTimer::timeout, this, &main_FORM::batteryCheck_TMR_Timer);
 }
 
 void main_FORM::layoutControls()
@@ -108,6 +108,27 @@ void main_FORM::layoutControls()
     mask_LBL->installEventFilter(this);
 }
 
+void main_FORM::fitToFace()
+{
+    setFixedSize(base_PCT->size());
+    mask_LBL->setGeometry(base_PCT->rect());
+}
+
+void main_FORM::keepBuiltInBar()
+{
+    bakBar_PCT->setPixmap(bar_PCT->pixmap());
+}
+
+QPixmap main_FORM::builtInBar() const
+{
+    return bakBar_PCT->pixmap();
+}
+
+int main_FORM::barFullWidth() const
+{
+    return barBase_PCT->width();
+}
+
 void main_FORM::batteryCheck_TMR_Timer()
 {
     // What the tick itself writes is no input of the next one.
@@ -119,7 +140,7 @@ void main_FORM::batteryCheck_TMR_Timer()
 void main_FORM::markSamplingInput()
 {
     if (!m_sampling)
-        batteryCheck_TMR.markChanged();
+        m_batteryCheck.markChanged();
 }
 
 void main_FORM::showReadings(const PowerDisplay::Shown &shown)
@@ -168,7 +189,7 @@ void main_FORM::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // The window manager forgets the state when the window is withdrawn: give it again at
     // every show.
-    WindowSystem::instance().setSkipTaskbar(this);
+    m_windowSystem.setSkipTaskbar(this);
 }
 
 void main_FORM::showAtPlace()

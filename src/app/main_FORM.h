@@ -12,6 +12,7 @@
 class QLabel;
 class QMouseEvent;
 class WindowPlacement;
+class WindowSystem;
 
 // The widget: its controls, its pointer gestures and its skin. What a gesture asks for
 // beyond the widget itself is emitted; Program creates everything else and connects it.
@@ -19,7 +20,8 @@ class main_FORM : public QWidget
 {
     Q_OBJECT
 public:
-    explicit main_FORM(QWidget *parent = nullptr);
+    // windowSystem places the widget, keeps it on top and out of the task bar.
+    explicit main_FORM(WindowSystem &windowSystem, QWidget *parent = nullptr);
 
     // ---- Sampling tick, shutdown (app/main_FORM.cpp) ----
     // The tick of batteryCheck_TMR: emits samplingTick.
@@ -33,27 +35,23 @@ public:
     void Form_Unload();
     QString makeTime() const;
 
-    // State fields.
-    qint16 mouseDownFlag = 0;
-    qint32 formX = 0;
-    qint32 formY = 0;
+    // The sampling timer; the tick runs batteryCheck_TMR_Timer.
+    IntervalTimer &batteryCheck_TMR() { return m_batteryCheck; }
+    const IntervalTimer &batteryCheck_TMR() const { return m_batteryCheck; }
+    // 0 no button held on the mask, 1 pressed, 2 dragged since the press.
+    qint16 mouseDownFlag() const { return m_mouseDownFlag; }
+    // Start-up: no press is under way.
+    void resetMouseDownFlag() { m_mouseDownFlag = 0; }
 
-    // ---- Controls ----
-    QLabel *bakBar_PCT = nullptr;
-    IntervalTimer batteryCheck_TMR;
-    QLabel *base_PCT = nullptr;
-    QLabel *bar_PCT = nullptr;
-    QLabel *barBase_PCT = nullptr;
-    QLabel *mask_LBL = nullptr;
-    QLabel *barPercente100_LBL = nullptr;
-    QLabel *barPercente0_LBL = nullptr;
-    QLabel *batteryTimeCAP_LBL = nullptr;
-    QLabel *batteryStatusCAP_LBL = nullptr;
-    QLabel *powerSourceCAP_LBL = nullptr;
-    QLabel *powerSource_LBL = nullptr;
-    QLabel *batteryLifePercent_LBL = nullptr;
-    QLabel *batteryStatus_LBL = nullptr;
-    QLabel *batteryTime_LBL = nullptr;
+    // ---- The face (start-up) ----
+    // The window and the mask take the face picture's size: a fixed size, said in the size
+    // hints too (tiling window managers float such windows).
+    void fitToFace();
+    // The built-in bar is kept for skins without a bar picture of their own.
+    void keepBuiltInBar();
+    QPixmap builtInBar() const;
+    // The width the bar has at 100 %.
+    int barFullWidth() const;
 
     // ---- What the power state shows (app/main_FORM.cpp) ----
     // The source, the percent and the bar; each control changed only when it differs.
@@ -68,7 +66,7 @@ public:
     // 2 Ctrl, 4 Alt.
     void maskRelease(int button, int shift);
     // Into the topmost group for -1, out of it for any other flag.
-    static void SetTopMost(QWidget *window, qint16 flag);
+    void SetTopMost(QWidget *window, qint16 flag);
     void showDebugWindow() { emit showLogRequested(); }
     void ViewPomuConfig() { emit pomuConfigRequested(); }
     void Call_Configure() { emit configureRequested(); }
@@ -78,7 +76,7 @@ public:
     // The widget's place as the user chose it, and the path of every move (logical pixels).
     WindowPlacement &placement() { return *m_placement; }
     // Whether the tray shows the icon now: a plain left click hides the widget only then.
-    std::function<bool()> trayShown = [] { return false; };
+    void setTrayShown(std::function<bool()> trayShown) { m_trayShown = std::move(trayShown); }
     // Shown, in front and with the input focus (a left click on the tray icon).
     void restoreWidget();
     // Shown and raised for a later start, the focus left where it is.
@@ -109,6 +107,30 @@ private:
     // The event's place on the window (the mask lies at its corner), unrounded.
     QPointF windowPoint(const QMouseEvent *event) const;
 
+    // ---- Controls (each found by its objectName too) ----
+    QLabel *bakBar_PCT = nullptr;
+    QLabel *base_PCT = nullptr;
+    QLabel *bar_PCT = nullptr;
+    QLabel *barBase_PCT = nullptr;
+    QLabel *mask_LBL = nullptr;
+    QLabel *barPercente100_LBL = nullptr;
+    QLabel *barPercente0_LBL = nullptr;
+    QLabel *batteryTimeCAP_LBL = nullptr;
+    QLabel *batteryStatusCAP_LBL = nullptr;
+    QLabel *powerSourceCAP_LBL = nullptr;
+    QLabel *powerSource_LBL = nullptr;
+    QLabel *batteryLifePercent_LBL = nullptr;
+    QLabel *batteryStatus_LBL = nullptr;
+    QLabel *batteryTime_LBL = nullptr;
+    IntervalTimer m_batteryCheck;
+
+    // State fields of the gestures.
+    qint16 m_mouseDownFlag = 0;
+    qint32 formX = 0;
+    qint32 formY = 0;
+    std::function<bool()> m_trayShown = [] { return false; };
+
+    WindowSystem &m_windowSystem;
     // The pointer of the last move or release on the mask, in device pixels.
     QPoint m_pointer;
     WindowPlacement *m_placement = nullptr;

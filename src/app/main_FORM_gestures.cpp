@@ -50,7 +50,8 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        m_placement->pressedAt(*mouse, windowPoint(mouse), mouseDownFlag == 2 && !m_dragByManager);
+        m_placement->pressedAt(*mouse, windowPoint(mouse),
+                               m_mouseDownFlag == 2 && !m_dragByManager);
         const QPoint p = maskPoint(mouse);
         setPosition(p.x(), p.y());
         return true;
@@ -67,11 +68,11 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
         // The release's own place says where the pointer went, whatever motion was seen
         // before it: a quick drag whose motions the compositor let go by is still a drag,
         // never a click.
-        if (mouseDownFlag > 0 && !m_dragByManager) {
+        if (m_mouseDownFlag > 0 && !m_dragByManager) {
             m_pointer = m_placement->releasedAt(*mouse, windowPoint(mouse));
-            if (mouseDownFlag == 2 || m_placement->movedFromPress(m_pointer)) {
+            if (m_mouseDownFlag == 2 || m_placement->movedFromPress(m_pointer)) {
                 m_placement->dragTo(m_pointer);
-                mouseDownFlag = 2;
+                m_mouseDownFlag = 2;
             }
         }
         maskRelease(buttonValue(mouse->button()), shiftValue(mouse->modifiers()));
@@ -89,7 +90,7 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
 void main_FORM::setPosition(int X, int Y)
 {
     m_dragByManager = false;
-    mouseDownFlag = 1;
+    m_mouseDownFlag = 1;
     formX = X;
     formY = Y;
 }
@@ -98,14 +99,14 @@ void main_FORM::moveFormWindow(int X, int Y)
 {
     Q_UNUSED(X);
     Q_UNUSED(Y);
-    if (mouseDownFlag <= 0)
+    if (m_mouseDownFlag <= 0)
         return;
     // Where the window manager alone places windows, it runs the drag once it is handed over.
-    const bool handedOver = mouseDownFlag == 2 && m_dragByManager;
+    const bool handedOver = m_mouseDownFlag == 2 && m_dragByManager;
     if (!handedOver) {
         // A drag handed over after its button was let go would run on without it.
-        WindowSystem &system = WindowSystem::instance();
-        m_dragByManager = mouseDownFlag == 1 && system.managerMovesWindows() &&
+        WindowSystem &system = m_windowSystem;
+        m_dragByManager = m_mouseDownFlag == 1 && system.managerMovesWindows() &&
                           system.pointerHeld() && windowHandle() &&
                           system.startMove(this, m_placement->pressOnScreen());
         // The grabbed point goes where the pointer went from the press, reckoned in device
@@ -116,13 +117,13 @@ void main_FORM::moveFormWindow(int X, int Y)
         else
             m_placement->dragTo(m_pointer);
     }
-    mouseDownFlag = 2;
+    m_mouseDownFlag = 2;
 }
 
 void main_FORM::maskRelease(int button, int shift)
 {
-    const bool click = mouseDownFlag == 1;
-    mouseDownFlag = 0;
+    const bool click = m_mouseDownFlag == 1;
+    m_mouseDownFlag = 0;
     if (!click)
         return;
     switch (GestureTable::command(button, shift)) {
@@ -137,7 +138,7 @@ void main_FORM::maskRelease(int button, int shift)
         break;
     case GestureCommand::HideWidget:
         // Without a tray nothing could bring the widget back.
-        if (trayShown && trayShown())
+        if (m_trayShown && m_trayShown())
             hide();
         break;
     case GestureCommand::Configure:
@@ -155,5 +156,5 @@ void main_FORM::placeAtEdge(Qt::Orientation orientation, int index)
 
 void main_FORM::SetTopMost(QWidget *window, qint16 flag)
 {
-    WindowSystem::instance().setTopMost(window, flag == -1);
+    m_windowSystem.setTopMost(window, flag == -1);
 }

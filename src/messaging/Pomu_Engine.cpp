@@ -45,6 +45,7 @@ void Pomu_Engine::SendScript(const QString &script, const QString &option)
 {
     if (talkState != 1)
         return;
+    ++m_requests;
     status(QStringLiteral("Setup the message."));
     sstpScript = script;
     sstpOption = option;
@@ -127,13 +128,24 @@ void Pomu_Engine::replyEnded()
 {
     status(SstpReply::statusText(m_reply));
     closeSocket();
+    m_resetAvailable = false;
     emit resetAvailable(false);
 }
 
 void Pomu_Engine::rearm(qint16 useSwitch)
 {
-    if (talkState == 0 && useSwitch == 1)
+    // The reset was used up, whatever the switch.
+    m_resetAvailable = false;
+    if (talkState == 0 && useSwitch == 1) {
         talkState = 1;
+        m_silencedByError = false;
+    }
+}
+
+void Pomu_Engine::setTalkSwitch(qint16 value)
+{
+    talkState = value;
+    m_silencedByError = false;
 }
 
 void Pomu_Engine::status(const QString &text)
@@ -157,6 +169,14 @@ void Pomu_Engine::fail(const QString &description)
 {
     status(QStringLiteral("ERR：") + description);
     closeSocket();
+    // A failure that comes after the user switched the mascot off leaves it the user's
+    // silence.
+    const bool silenced = talkState == 1;
     talkState = 0;
+    m_resetAvailable = true;
     emit resetAvailable(true);
+    if (silenced) {
+        m_silencedByError = true;
+        emit silencedForError();
+    }
 }

@@ -41,8 +41,19 @@ public:
     // The reset asked for: the talk switch, turned off by a failure, is on again when the
     // user's switch (useSwitch) is on.
     void rearm(qint16 useSwitch);
+    // The user's switch (usePomu_CHK) set the talk switch: whatever silence there is now is
+    // the user's own.
+    void setTalkSwitch(qint16 value);
+    // True while the mascot is silent because a request failed, not because the user
+    // switched it off: until a re-arm or the user's switch sets the talk switch again.
+    bool silencedByError() const { return m_silencedByError && talkState != 1; }
+    // How many requests SendScript has started: the failure that silences the mascot
+    // belongs to the latest.
+    quint64 requestsStarted() const { return m_requests; }
 
     const QString &statusText() const { return m_status; }
+    // Whether the last failure turned the talk switch off and no reply or reset came since.
+    bool resetIsAvailable() const { return m_resetAvailable; }
 
     // The talk switch: requests are sent only while it is exactly 1.
     qint16 talkState = 0;
@@ -55,6 +66,8 @@ signals:
     // True after a failure turned the talk switch off; false once a reply came.
     void resetAvailable(bool available);
     void logEntry(const QString &entry);
+    // The latest request failed and the talk switch went off with it.
+    void silencedForError();
 
 private:
     void status(const QString &text);
@@ -65,9 +78,12 @@ private:
 
     std::function<SstpEndpoint()> m_endpoint;
     QString m_status = QStringLiteral("Ready.");
+    bool m_resetAvailable = false;
     // True from a connection attempt until the socket is closed: events that come while no
     // exchange is open belong to a connection already given up and are ignored.
     bool m_exchangeOpen = false;
+    bool m_silencedByError = false;
+    quint64 m_requests = 0;
     QByteArray m_reply;
     QTimer m_replyWait;
 };

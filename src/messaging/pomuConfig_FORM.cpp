@@ -90,24 +90,37 @@ pomuConfig_FORM::pomuConfig_FORM()
           static_cast<QWidget *>(usePomu_CHK)})
         field->installEventFilter(this);
 
+    const auto edited = [this] { emit settingsEdited(settings()); };
+    for (QLineEdit *field : {pomuAddr_TXT, pomuPort_TXT, pomuSender_TXT})
+        connect(field, &QLineEdit::textChanged, this, edited);
+    // Before the talk switch follows the box: the switch's receivers may read the settings.
+    for (QCheckBox *box : {pomuSenderPrint_CHK, usePomu_CHK})
+        connect(box, &QCheckBox::stateChanged, this, edited);
     connect(close_BTN, &QPushButton::clicked, this, &pomuConfig_FORM::close_BTN_Click);
     connect(socketReset_BTN, &QPushButton::clicked, this, &pomuConfig_FORM::socketReset_BTN_Click);
     connect(usePomu_CHK, &QCheckBox::stateChanged, this, &pomuConfig_FORM::usePomu_CHK_Click);
 }
 
-void pomuConfig_FORM::Form_Load()
+void pomuConfig_FORM::showSettings(const PomuSettings &settings)
 {
-    emit talkSwitchChanged(qint16(checkValue(usePomu_CHK)));
+    const QSignalBlocker quietAddress(pomuAddr_TXT), quietPort(pomuPort_TXT),
+        quietSender(pomuSender_TXT), quietPrint(pomuSenderPrint_CHK), quietUse(usePomu_CHK);
+    pomuAddr_TXT->setText(settings.pomuIP);
+    pomuPort_TXT->setText(settings.pomuPort);
+    pomuSender_TXT->setText(settings.pomuSender);
+    setCheckValue(pomuSenderPrint_CHK, settings.pomuDesc);
+    setCheckValue(usePomu_CHK, settings.pomuTalk);
 }
 
-SstpEndpoint pomuConfig_FORM::endpoint() const
+PomuSettings pomuConfig_FORM::settings() const
 {
-    SstpEndpoint endpoint;
-    endpoint.host = pomuAddr_TXT->text();
-    endpoint.port = pomuPort_TXT->text();
-    endpoint.sender = pomuSender_TXT->text();
-    endpoint.showSender = checkValue(pomuSenderPrint_CHK) != 0;
-    return endpoint;
+    PomuSettings settings;
+    settings.pomuIP = pomuAddr_TXT->text();
+    settings.pomuPort = pomuPort_TXT->text();
+    settings.pomuSender = pomuSender_TXT->text();
+    settings.pomuDesc = checkValue(pomuSenderPrint_CHK);
+    settings.pomuTalk = checkValue(usePomu_CHK);
+    return settings;
 }
 
 void pomuConfig_FORM::showStatus(const QString &text)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messaging/SstpEndpoint.h"
+#include "messaging/PomuSettings.h"
 
 #include <QWidget>
 
@@ -10,19 +10,18 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The messaging window: the SSTP settings and the status line. Its fields are the settings
-// themselves, offered at every request; what the user asks for is emitted.
+// The messaging window: the SSTP settings and the status line. Its fields show the settings
+// and every edit is emitted at once; so is what the user asks for.
 class pomuConfig_FORM : public QWidget
 {
     Q_OBJECT
 public:
     pomuConfig_FORM();
 
-    // The load reaction: the talk switch takes the value of usePomu_CHK.
-    void Form_Load();
-
+    // The fields show settings; nothing is emitted.
+    void showSettings(const PomuSettings &settings);
     // The fields as they stand.
-    SstpEndpoint endpoint() const;
+    PomuSettings settings() const;
     // What the sender reports.
     void showStatus(const QString &text);
     void showResetAvailable(bool available);
@@ -50,9 +49,11 @@ public:
     QLabel *pomuStatus_LBL = nullptr;
 
 signals:
+    // A field was edited (typed, clicked or set from code): the settings it shows now.
+    void settingsEdited(const PomuSettings &settings);
     // The close button: the settings are to be saved.
     void saveRequested();
-    // The talk switch is to take usePomu_CHK's value (at load and at every change).
+    // The talk switch is to take usePomu_CHK's value (at every change).
     void talkSwitchChanged(qint16 value);
     // The reset button, with usePomu_CHK's value.
     void resetRequested(qint16 useSwitch);

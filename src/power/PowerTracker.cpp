@@ -20,7 +20,7 @@ PowerTracker::PowerTracker(PowerSource &source, MessageLookup messages, Threshol
 
 void PowerTracker::say(const QString &key)
 {
-    emit speak(m_messages(key));
+    emit speak(m_messages(key), key);
 }
 
 void PowerTracker::BatteryType(qint16 pomuTalkFlag, qint16 ForciblyFlag)

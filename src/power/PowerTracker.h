@@ -50,8 +50,8 @@ signals:
     void batteryStatusShown(const QString &caption);
     // The run time on battery (batteryTime_LBL).
     void batteryTimeShown(const QString &text);
-    // A script for the mascot.
-    void speak(const QString &script);
+    // A script for the mascot, and the message key it came from.
+    void speak(const QString &script, const QString &key);
     // One log entry.
     void logEntry(const QString &entry);
 

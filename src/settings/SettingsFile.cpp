@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "forms/Twips.h"
 #include "platform/files/Cp932Codec.h"
 #include "platform/files/TextLines.h"
 
@@ -118,11 +119,11 @@ std::optional<int> SettingsFile::checkBoxValue(const QString &text)
     return int(rounded);
 }
 
-QByteArray SettingsFile::compose(const Values &v)
+QByteArray SettingsFile::compose(const Settings &v)
 {
     const QString values[kKeyCount] = {
-        formatPosition(v.windowPositionLeft),
-        formatPosition(v.windowPositionTop),
+        formatPosition(float(v.place.x() * kTwipsPerPixel)),
+        formatPosition(float(v.place.y() * kTwipsPerPixel)),
         v.samplingTime,
         QString::number(v.allwaysOnTop),
         v.batteryFull,
@@ -209,4 +210,59 @@ SettingsFile::Reading SettingsFile::read(const QByteArray &file)
         reading.entries.append(entry);
     }
     return reading;
+}
+
+double SettingsFile::positionPixels(double twipsValue)
+{
+    // Unrounded: at 2x a device pixel is 7.5 twips.
+    return twipsValue / kTwipsPerPixel;
+}
+
+void SettingsFile::apply(Settings &s, const Entry &e)
+{
+    const QString text = isTextBox(e.key) ? e.text.left(kTextBoxMaxLength) : e.text;
+    switch (e.key) {
+    case WindowPositionLeft:
+        s.place.setX(positionPixels(e.number));
+        break;
+    case WindowPositionTop:
+        s.place.setY(positionPixels(e.number));
+        break;
+    case SamplingTime:
+        s.samplingTime = text;
+        break;
+    case AllwaysOnTop:
+        s.allwaysOnTop = int(e.number);
+        break;
+    case BatteryFull:
+        s.batteryFull = text;
+        break;
+    case BatteryMedium:
+        s.batteryMedium = text;
+        break;
+    case BatteryLower:
+        s.batteryLower = text;
+        break;
+    case BatteryDone:
+        s.batteryDone = text;
+        break;
+    case BackPicture:
+        s.backPicture = text;
+        break;
+    case PomuIP:
+        s.pomuIP = text;
+        break;
+    case PomuPort:
+        s.pomuPort = text;
+        break;
+    case PomuSender:
+        s.pomuSender = text;
+        break;
+    case PomuDesc:
+        s.pomuDesc = int(e.number);
+        break;
+    case PomuTalk:
+        s.pomuTalk = int(e.number);
+        break;
+    }
 }

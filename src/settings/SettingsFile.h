@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/Settings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,7 +10,8 @@
 #include <optional>
 
 // The settings file tovarin.ini: fourteen "key=value" lines in code page 932 with CR LF.
-// Pure rules: composing the file from values and reading a file into the entries to apply.
+// Pure rules: composing the file from the settings and reading a file into the entries to
+// apply, each of which apply() takes into the settings.
 class SettingsFile
 {
 public:
@@ -41,24 +44,6 @@ public:
     // check box's value, or a text taken as it is.
     enum class Kind { Position, Interval, CheckBox, Text };
 
-    // Everything a save writes, as it stands in the windows at that moment.
-    struct Values {
-        float windowPositionLeft = 0; // twips
-        float windowPositionTop = 0;  // twips
-        QString samplingTime;
-        int allwaysOnTop = 0;
-        QString batteryFull;
-        QString batteryMedium;
-        QString batteryLower;
-        QString batteryDone;
-        QString backPicture;
-        QString pomuIP;
-        QString pomuPort;
-        QString pomuSender;
-        int pomuDesc = 0;
-        int pomuTalk = 0;
-    };
-
     // One line to apply, in file order.
     struct Entry {
         Key key;
@@ -66,8 +51,9 @@ public:
         QString text;
         // Positions in twips, the sampling interval in ms, check-box values.
         double number = 0;
-        // False only for a sampling time the timer cannot take: its text still goes into the
-        // text box, the interval is left alone, and reading ends there.
+        // False only for a sampling time the timer cannot take: its text is still the
+        // setting's (and so its text box's), the interval is left alone, and reading ends
+        // there.
         bool applicable = true;
     };
 
@@ -82,13 +68,19 @@ public:
 
     static QString keyName(Key key);
     static Kind kind(Key key);
-    // True for the keys whose value goes into a text box.
+    // True for the keys whose value a text box shows (and holds at most kTextBoxMaxLength of).
     static bool isTextBox(Key key);
     static std::optional<Key> keyFromName(const QString &name);
 
-    static QByteArray compose(const Values &values);
+    static QByteArray compose(const Settings &settings);
     // Reads the lines in order up to the first one that cannot be applied.
     static Reading read(const QByteArray &bytes);
+    // One line's value into the settings, as a text box or a check box would hold it (a text
+    // cut to kTextBoxMaxLength; a place in whole pixels). An interval the timer cannot take
+    // still sets the text.
+    static void apply(Settings &settings, const Entry &entry);
+    // A position in twips as the widget takes it: logical pixels.
+    static double positionPixels(double twips);
 
     // A position in twips as written: the shortest text that reads back as the same float.
     static QString formatPosition(float twips);

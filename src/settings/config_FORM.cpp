@@ -1,8 +1,10 @@
 #include "settings/config_FORM.h"
 
+#include "forms/CheckBoxValue.h"
 #include "forms/FormControl.h"
 #include "forms/ShowCentred.h"
 #include "platform/screen/WindowSystem.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,15 +18,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-config_FORM::config_FORM()
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+config_FORM::config_FORM(Settings &settings, WindowSystem &windowSystem)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_settings(settings), m_windowSystem(windowSystem)
 {
     setObjectName(QStringLiteral("config_FORM"));
     setWindowTitle(QStringLiteral("設定"));
     layoutControls();
     buildMenu();
+    showSettings();
+    followEdits();
 
-    connect(allwaysOnTop_CHK, &QCheckBox::stateChanged, this, &config_FORM::allwaysOnTop_CHK_Click);
     samplingTime_TXT->installEventFilter(this);
     connect(close_BTN, &QPushButton::clicked, this, &config_FORM::close_BTN_Click);
     connect(defaultBack_BTN, &QPushButton::clicked, this, &config_FORM::defaultBack_BTN_Click);
@@ -34,6 +38,44 @@ config_FORM::config_FORM()
                 [this, i] { windowPositionRL_OPT_Click(i); });
         connect(windowPositionTD_OPT[i], &QRadioButton::clicked, this,
                 [this, i] { windowPositionTD_OPT_Click(i); });
+    }
+}
+
+void config_FORM::showSettings()
+{
+    // Showing is no edit: the check box's click reaction is the user's or the file's.
+    const QSignalBlocker quiet(allwaysOnTop_CHK);
+    samplingTime_TXT->setText(m_settings.samplingTime);
+    setCheckValue(allwaysOnTop_CHK, m_settings.allwaysOnTop);
+    batteryFull_TXT->setText(m_settings.batteryFull);
+    batteryMedium_TXT->setText(m_settings.batteryMedium);
+    batteryLower_TXT->setText(m_settings.batteryLower);
+    batteryDone_TXT->setText(m_settings.batteryDone);
+}
+
+void config_FORM::followEdits()
+{
+    // Every change of a control is the setting's at once, typed or set from code: the
+    // thresholds count at the next tick, before any save.
+    connect(samplingTime_TXT, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_settings.samplingTime = text; });
+    connect(allwaysOnTop_CHK, &QCheckBox::stateChanged, this, [this] {
+        m_settings.allwaysOnTop = checkValue(allwaysOnTop_CHK);
+        allwaysOnTop_CHK_Click();
+    });
+    const std::pair<QLineEdit *, QString Settings::*> thresholds[] = {
+        {batteryFull_TXT, &Settings::batteryFull},
+        {batteryMedium_TXT, &Settings::batteryMedium},
+        {batteryLower_TXT, &Settings::batteryLower},
+        {batteryDone_TXT, &Settings::batteryDone},
+    };
+    for (const auto &[box, setting] : thresholds) {
+        connect(box, &QLineEdit::textChanged, this, [this, setting = setting](const QString &text) {
+            if (m_settings.*setting == text)
+                return;
+            m_settings.*setting = text;
+            emit thresholdsEdited();
+        });
     }
 }
 
@@ -175,7 +217,7 @@ bool config_FORM::eventFilter(QObject *watched, QEvent *event)
 void config_FORM::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    WindowSystem::instance().setSkipTaskbar(this);
+    m_windowSystem.setSkipTaskbar(this);
 }
 
 void config_FORM::allwaysOnTop_CHK_Click()
@@ -193,7 +235,7 @@ void config_FORM::samplingTime_TXT_LostFocus()
 void config_FORM::close_BTN_Click()
 {
     emit saveRequested();
-    emit samplingTimeChosen(samplingTime_TXT->text());
+    emit samplingTimeChosen(m_settings.samplingTime);
     hide();
 }
 

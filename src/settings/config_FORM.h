@@ -12,14 +12,21 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QRadioButton;
+class WindowSystem;
+struct Settings;
 
-// The settings window. Its controls are the settings themselves; what the user asks of the
-// widget goes out as signals.
+// The settings window: its controls show the settings and change them as the user edits
+// them; what the user asks of the widget goes out as signals.
 class config_FORM : public QWidget
 {
     Q_OBJECT
 public:
-    config_FORM();
+    // settings: what the controls show and change; windowSystem keeps the window out of the
+    // task bar.
+    config_FORM(Settings &settings, WindowSystem &windowSystem);
+
+    // The controls show the settings as they stand (after something else changed them).
+    void showSettings();
 
     // The load reaction, run once right after creation.
     void Form_Load();
@@ -70,6 +77,8 @@ signals:
     void defaultFaceRequested();
     void skinChooserRequested();
     void topMostToggled();
+    // A level threshold was edited: it counts at the next sampling tick.
+    void thresholdsEdited();
     // The widget to the edge or the centre given by a radio button's index.
     void horizontalPlaceRequested(int index);
     void verticalPlaceRequested(int index);
@@ -85,4 +94,8 @@ protected:
 private:
     void layoutControls();
     void buildMenu();
+    void followEdits();
+
+    Settings &m_settings;
+    WindowSystem &m_windowSystem;
 };

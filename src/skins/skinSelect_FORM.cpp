@@ -17,9 +17,10 @@ constexpr TwipsRect kFacePreviewTw{2040, 720, 2055, 1335};
 
 } // namespace
 
-skinSelect_FORM::skinSelect_FORM()
+skinSelect_FORM::skinSelect_FORM(WindowSystem &windowSystem)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_windowSystem(windowSystem)
 {
     setObjectName(QStringLiteral("skinSelect_FORM"));
     setWindowTitle(QStringLiteral("背景選択"));
@@ -146,5 +147,5 @@ void skinSelect_FORM::skinList_LST_DblClick()
 void skinSelect_FORM::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    WindowSystem::instance().setSkipTaskbar(this);
+    m_windowSystem.setSkipTaskbar(this);
 }

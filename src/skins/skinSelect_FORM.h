@@ -7,13 +7,15 @@
 
 class QLabel;
 class QListWidget;
+class WindowSystem;
 
 // The skin chooser: lists the skin folders, previews one, applies one on a double click.
 class skinSelect_FORM : public QWidget
 {
     Q_OBJECT
 public:
-    skinSelect_FORM();
+    // windowSystem keeps it out of the task bar.
+    explicit skinSelect_FORM(WindowSystem &windowSystem);
 
     // What a preview reads: the skin folders, and the bar shown for a skin without its own.
     void setPreviewSource(const QString &skinPath, const QPixmap &builtInBar);
@@ -47,6 +49,7 @@ private:
     // A picture that is there but cannot be shown is logged; a missing one is not.
     void logRefused(const QString &skin, const QString &file, const QString &problem);
 
+    WindowSystem &m_windowSystem;
     QStringList m_skinFolders;
     QPixmap m_builtInBar;
 };

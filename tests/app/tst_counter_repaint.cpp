@@ -1,4 +1,5 @@
 #include "power/PowerTracker.h"
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include <QLabel>
@@ -66,10 +67,10 @@ void tst_counter_repaint::aSecondRepaintsTheCounterOnly()
     w.program.Form_Load();
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
     // Ticks come from the test alone.
-    w.form.batteryCheck_TMR.setEnabled(false);
+    w.form.batteryCheck_TMR().setEnabled(false);
     w.program.powerTracker().battery_TMR.setEnabled(false);
     settle();
-    QLabel *counter = w.form.batteryTime_LBL;
+    QLabel *counter = findLabel(w.form, "batteryTime_LBL");
     // The first second replaces "--:--:--", whose width differs.
     w.program.powerTracker().battery_TMR_Timer();
     settle();

@@ -5,6 +5,7 @@
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/screen/NullWindowSystem.h"
 #include "settings/config_FORM.h"
+#include "support/FormLabel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,10 +16,19 @@
 Q_DECLARE_METATYPE(GestureCommand)
 
 // A window manager that put the widget elsewhere than Qt's own record of it says, and may
-// be one that runs drags itself.
+// be one that runs drags itself (and takes those handed to it).
 struct PlacedWindowSystem : NullWindowSystem {
     QPoint place;
     bool managerMoves = false;
+    bool held = false;
+    bool takesMoves = false;
+    int movesHandedOver = 0;
+    bool pointerHeld() override { return held; }
+    bool startMove(QWidget *, const QPoint &) override
+    {
+        movesHandedOver += takesMoves ? 1 : 0;
+        return takesMoves;
+    }
     QPoint position(const QWidget *window) override
     {
         return window->isWindow() && window->objectName() == QLatin1String("main_FORM")
@@ -36,8 +46,6 @@ struct PressPlaceWindowSystem : NullWindowSystem {
 
 struct UsePlacedWindowSystem {
     PlacedWindowSystem system;
-    UsePlacedWindowSystem() { WindowSystem::setInstance(&system); }
-    ~UsePlacedWindowSystem() { WindowSystem::setInstance(nullptr); }
 };
 
 class TestGestures : public QObject
@@ -45,7 +53,11 @@ class TestGestures : public QObject
     Q_OBJECT
 
     struct Widget : WidgetFixture {
-        Widget() { program.Form_Load(); }
+        explicit Widget(WindowSystem *windows = nullptr)
+            : WidgetFixture({1, 1, 100, 1}, false, windows)
+        {
+            program.Form_Load();
+        }
     };
 
     // Sends what a real pointer would: a global position, and the local one measured
@@ -54,7 +66,7 @@ class TestGestures : public QObject
                      Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                      QWidget *target = nullptr)
     {
-        QWidget *receiver = target ? target : form.mask_LBL;
+        QWidget *receiver = target ? target : findLabel(form, "mask_LBL");
         const QPoint local = receiver->mapFromGlobal(global);
         QMouseEvent event(type, local, global, button, held, modifiers);
         QApplication::sendEvent(receiver, &event);
@@ -63,7 +75,7 @@ class TestGestures : public QObject
     static void click(main_FORM &form, QPoint local, Qt::MouseButton button,
                       Qt::KeyboardModifiers modifiers)
     {
-        const QPoint global = form.mask_LBL->mapToGlobal(local);
+        const QPoint global = findLabel(form, "mask_LBL")->mapToGlobal(local);
         send(form, QEvent::MouseButtonPress, global, button, button, modifiers);
         send(form, QEvent::MouseButtonRelease, global, button, Qt::NoButton, modifiers);
     }
@@ -133,7 +145,7 @@ private slots:
         QCOMPARE(w.form.pos(), before);
         QCOMPARE(w.ended, 0);
         QVERIFY(w.form.isVisible());
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
     }
 
     void shiftClickEnds()
@@ -168,20 +180,20 @@ private slots:
         Widget w;
         const auto b = Qt::MouseButton(button);
         const QPoint start = w.form.pos();
-        const QPoint grab = w.form.mask_LBL->mapToGlobal(QPoint(12, 9));
+        const QPoint grab = findLabel(w.form, "mask_LBL")->mapToGlobal(QPoint(12, 9));
         send(w.form, QEvent::MouseButtonPress, grab, b, b);
-        QCOMPARE(w.form.mouseDownFlag, qint16(1));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(1));
         send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, b);
         QCOMPARE(w.form.pos(), start + QPoint(30, 10));
-        QCOMPARE(w.form.mouseDownFlag, qint16(2));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(2));
         send(w.form, QEvent::MouseMove, grab + QPoint(-5, 42), Qt::NoButton, b);
         QCOMPARE(w.form.pos(), start + QPoint(-5, 42));
         // A move by nothing still counts as a drag.
         send(w.form, QEvent::MouseMove, grab + QPoint(-5, 42), Qt::NoButton, b);
-        QCOMPARE(w.form.mouseDownFlag, qint16(2));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(2));
         send(w.form, QEvent::MouseButtonRelease, grab + QPoint(-5, 42), b, Qt::NoButton,
              Qt::KeyboardModifiers(releaseModifiers));
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
         QCOMPARE(w.form.pos(), start + QPoint(-5, 42));
         QCOMPARE(w.ended, 0);
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -202,13 +214,13 @@ private slots:
         QFETCH(int, modifiers);
         Widget w;
         const QPoint start = w.form.pos();
-        const QPoint grab = w.form.mask_LBL->mapToGlobal(QPoint(75, 40));
+        const QPoint grab = findLabel(w.form, "mask_LBL")->mapToGlobal(QPoint(75, 40));
         send(w.form, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton,
              Qt::KeyboardModifiers(modifiers));
         send(w.form, QEvent::MouseButtonRelease, grab + QPoint(150, 90), Qt::LeftButton,
              Qt::NoButton, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(w.form.pos(), start + QPoint(150, 90));
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
         QCOMPARE(w.ended, 0);
         for (QWidget *top : QApplication::topLevelWidgets())
             QVERIFY2(top == &w.form ? top->isVisible() : !top->isVisible(),
@@ -221,15 +233,14 @@ private slots:
         // follows the drag: each step goes where the pointer went from the press, not that
         // far again from where the window is now.
         PressPlaceWindowSystem system;
-        WindowSystem::setInstance(&system);
         {
-            Widget w;
+            Widget w(&system);
             const QPoint start = w.form.pos();
             const QPointF local(20, 30);
             auto send = [&](QEvent::Type type, const QPointF &at, Qt::MouseButtons held) {
                 QMouseEvent event(type, at, w.form.mapToGlobal(at.toPoint()), Qt::LeftButton, held,
                                   Qt::NoModifier);
-                QApplication::sendEvent(w.form.mask_LBL, &event);
+                QApplication::sendEvent(findLabel(w.form, "mask_LBL"), &event);
             };
             send(QEvent::MouseButtonPress, local, Qt::LeftButton);
             send(QEvent::MouseMove, local + QPointF(75, 45), Qt::LeftButton);
@@ -242,24 +253,23 @@ private slots:
             QCOMPARE(w.form.pos(), start + QPoint(150, 90));
             QCOMPARE(w.ended, 0);
         }
-        WindowSystem::setInstance(nullptr);
     }
 
     void secondButtonRestartsTheClick()
     {
         Widget w;
-        const QPoint p = w.form.mask_LBL->mapToGlobal(QPoint(20, 20));
+        const QPoint p = findLabel(w.form, "mask_LBL")->mapToGlobal(QPoint(20, 20));
         send(w.form, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
         send(w.form, QEvent::MouseMove, p + QPoint(4, 0), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(w.form.mouseDownFlag, qint16(2));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(2));
         // A press of another button while dragging makes the next release a click again.
         send(w.form, QEvent::MouseButtonPress, p + QPoint(4, 0), Qt::RightButton,
              Qt::LeftButton | Qt::RightButton);
-        QCOMPARE(w.form.mouseDownFlag, qint16(1));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(1));
         send(w.form, QEvent::MouseButtonRelease, p + QPoint(4, 0), Qt::RightButton, Qt::LeftButton,
              Qt::AltModifier);
         QVERIFY(w.program.configForm()->isVisible());
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
         // Moves after that release, with the left button still held, drag nothing.
         const QPoint at = w.form.pos();
         send(w.form, QEvent::MouseMove, p + QPoint(40, 40), Qt::NoButton, Qt::LeftButton);
@@ -273,16 +283,18 @@ private slots:
     {
         Widget w;
         const QPoint start = w.form.pos();
-        const QPoint p = w.form.bar_PCT->mapToGlobal(QPoint(3, 3));
-        QCOMPARE(w.form.base_PCT->childAt(w.form.base_PCT->mapFromGlobal(p)), w.form.bar_PCT);
+        const QPoint p = findLabel(w.form, "bar_PCT")->mapToGlobal(QPoint(3, 3));
+        QCOMPARE(
+            findLabel(w.form, "base_PCT")->childAt(findLabel(w.form, "base_PCT")->mapFromGlobal(p)),
+            findLabel(w.form, "bar_PCT"));
         send(w.form, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier,
-             w.form.bar_PCT);
+             findLabel(w.form, "bar_PCT"));
         send(w.form, QEvent::MouseMove, p + QPoint(20, 5), Qt::NoButton, Qt::LeftButton,
-             Qt::NoModifier, w.form.bar_PCT);
+             Qt::NoModifier, findLabel(w.form, "bar_PCT"));
         send(w.form, QEvent::MouseButtonRelease, p + QPoint(20, 5), Qt::LeftButton, Qt::NoButton,
-             Qt::ShiftModifier, w.form.bar_PCT);
+             Qt::ShiftModifier, findLabel(w.form, "bar_PCT"));
         QCOMPARE(w.form.pos(), start);
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
         QCOMPARE(w.ended, 0);
     }
 
@@ -297,11 +309,12 @@ private slots:
     {
         QFETCH(bool, managerMoves);
         UsePlacedWindowSystem placed;
-        Widget w;
+        Widget w(&placed.system);
         placed.system.place = w.form.pos() + QPoint(141, 180);
         placed.system.managerMoves = managerMoves;
         // Where the pointer really is over the face: measured from the place on the screen.
-        const QPoint grab = placed.system.place + w.form.mask_LBL->mapTo(&w.form, QPoint(12, 9));
+        const QPoint grab =
+            placed.system.place + findLabel(w.form, "mask_LBL")->mapTo(&w.form, QPoint(12, 9));
         send(w.form, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
         send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, Qt::LeftButton);
         QCOMPARE(w.form.pos(), placed.system.place + QPoint(30, 10));
@@ -309,7 +322,35 @@ private slots:
         QCOMPARE(w.form.pos(), placed.system.place + QPoint(-5, 42));
         send(w.form, QEvent::MouseButtonRelease, grab + QPoint(-5, 42), Qt::LeftButton,
              Qt::NoButton);
-        QCOMPARE(w.form.mouseDownFlag, qint16(0));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
+    }
+
+    void handOverOnlyWhileTheButtonIsHeld_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("button held: the manager runs the drag") << true;
+        // The motion came in after the release: a drag handed over now would run on without
+        // a button.
+        QTest::newRow("released before the hand-over: the program moves the widget") << false;
+    }
+    void handOverOnlyWhileTheButtonIsHeld()
+    {
+        QFETCH(bool, held);
+        UsePlacedWindowSystem placed;
+        Widget w(&placed.system);
+        placed.system.place = w.form.pos();
+        placed.system.managerMoves = true;
+        placed.system.takesMoves = true;
+        placed.system.held = held;
+        const QPoint grab = placed.system.place + QPoint(12, 9);
+        send(w.form, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        send(w.form, QEvent::MouseMove, grab + QPoint(30, 10), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(placed.system.movesHandedOver, held ? 1 : 0);
+        QCOMPARE(w.form.pos(), placed.system.place + (held ? QPoint() : QPoint(30, 10)));
+        placed.system.held = false;
+        send(w.form, QEvent::MouseButtonRelease, grab + QPoint(30, 10), Qt::LeftButton,
+             Qt::NoButton);
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
     }
 
     void saveWritesTheUserPlaceNotTheManagers()
@@ -317,7 +358,7 @@ private slots:
         // A window manager that put the widget elsewhere by itself (a bar that appeared) does
         // not choose the place that is saved; a drag from there does.
         UsePlacedWindowSystem placed;
-        Widget w;
+        Widget w(&placed.system);
         placed.system.place = QPoint(200, 100);
         w.program.Save_INI();
         QFile file(w.program.IniFile);
@@ -342,20 +383,21 @@ private slots:
     {
         // Tiling window managers float windows whose size cannot change.
         Widget w;
-        QCOMPARE(w.form.minimumSize(), w.form.base_PCT->size());
-        QCOMPARE(w.form.maximumSize(), w.form.base_PCT->size());
+        QCOMPARE(w.form.minimumSize(), findLabel(w.form, "base_PCT")->size());
+        QCOMPARE(w.form.maximumSize(), findLabel(w.form, "base_PCT")->size());
     }
 
     void maskCoversTheFaceAndLabels()
     {
         Widget w;
-        QCOMPARE(w.form.size(), w.form.base_PCT->size());
-        QCOMPARE(w.form.mask_LBL->geometry(), w.form.base_PCT->rect());
+        QCOMPARE(w.form.size(), findLabel(w.form, "base_PCT")->size());
+        QCOMPARE(findLabel(w.form, "mask_LBL")->geometry(), findLabel(w.form, "base_PCT")->rect());
         // A press on a caption or value label reaches the mask.
         for (QLabel *label :
-             {w.form.powerSourceCAP_LBL, w.form.batteryStatus_LBL, w.form.batteryTime_LBL}) {
+             {findLabel(w.form, "powerSourceCAP_LBL"), findLabel(w.form, "batteryStatus_LBL"),
+              findLabel(w.form, "batteryTime_LBL")}) {
             const QPoint inside = label->geometry().center();
-            QCOMPARE(w.form.base_PCT->childAt(inside), w.form.mask_LBL);
+            QCOMPARE(findLabel(w.form, "base_PCT")->childAt(inside), findLabel(w.form, "mask_LBL"));
         }
     }
 };

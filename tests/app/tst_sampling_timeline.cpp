@@ -1,6 +1,7 @@
 #include "power/IntervalTimer.h"
 #include "power/PowerTracker.h"
 #include "settings/config_FORM.h"
+#include "support/FormLabel.h"
 #include "support/ManualTimerClock.h"
 #include "support/WidgetFixture.h"
 
@@ -41,9 +42,9 @@ QList<Step> script()
         // A threshold edited onto the percent, nothing else changing.
         {4600, [](WidgetFixture &w) { setThreshold(w, &config_FORM::batteryLower_TXT, "48"); }},
         {5050, [](WidgetFixture &w) { setThreshold(w, &config_FORM::batteryLower_TXT, "10"); }},
-        {5100, [](WidgetFixture &w) { w.form.batteryCheck_TMR.setInterval(0); }},
+        {5100, [](WidgetFixture &w) { w.form.batteryCheck_TMR().setInterval(0); }},
         {5200, percent(10)}, // while the ticks are stopped
-        {6000, [](WidgetFixture &w) { w.form.batteryCheck_TMR.setInterval(300); }},
+        {6000, [](WidgetFixture &w) { w.form.batteryCheck_TMR().setInterval(300); }},
         {6410, [](WidgetFixture &w) { w.power.setAcStatus(255); }},
         {7020, percent(255)},
         {7710,
@@ -66,7 +67,7 @@ QList<Step> script()
              w.power.set({1, 9, 3, 1});
          }}, // plugged in
         {9490, percent(4)},
-        {9500, [](WidgetFixture &w) { w.form.batteryCheck_TMR.setInterval(500); }},
+        {9500, [](WidgetFixture &w) { w.form.batteryCheck_TMR().setInterval(500); }},
         {10520,
          [](WidgetFixture &w) {
              // Written while the percent differs from the one announced: the next tick
@@ -88,7 +89,7 @@ constexpr qint64 kEnd = 14000;
 // Both of the widget's timers on the test's clock.
 void useClock(WidgetFixture &w, ManualTimerClock &clock)
 {
-    w.form.batteryCheck_TMR.useClock(clock);
+    w.form.batteryCheck_TMR().useClock(clock);
     w.program.powerTracker().battery_TMR.useClock(clock);
 }
 
@@ -97,9 +98,9 @@ struct ScriptedRun {
     {
         w.dir.write(QStringLiteral("pomu_sstp.txt"), SpokenScripts::keyedFile());
         useClock(w, clock);
-        w.form.batteryCheck_TMR.setMode(mode);
+        w.form.batteryCheck_TMR().setMode(mode);
         start = clock.now();
-        QObject::connect(&w.form.batteryCheck_TMR, &IntervalTimer::timeout,
+        QObject::connect(&w.form.batteryCheck_TMR(), &IntervalTimer::timeout,
                          [this] { ++samplingTicks; });
         clock.afterRing = [this] { note(); };
         w.program.Form_Load();
@@ -117,9 +118,10 @@ struct ScriptedRun {
         const Program &program = w.program;
         const main_FORM &f = w.form;
         return QStringLiteral("%1 | %2 | %3 | %4 | bar %5 | tip %6")
-            .arg(f.powerSource_LBL->text(), f.batteryLifePercent_LBL->text(),
-                 f.batteryStatus_LBL->text(), f.batteryTime_LBL->text())
-            .arg(f.bar_PCT->width())
+            .arg(findLabel(f, "powerSource_LBL")->text(),
+                 findLabel(f, "batteryLifePercent_LBL")->text(),
+                 findLabel(f, "batteryStatus_LBL")->text(), findLabel(f, "batteryTime_LBL")->text())
+            .arg(findLabel(f, "bar_PCT")->width())
             .arg(program.tray().trayIcon.tip());
     }
 
@@ -192,7 +194,7 @@ void tst_sampling_timeline::onMainsNothingWakesTheWidget()
     QCOMPARE(clock.armedAlarms(), 1);
     clock.advanceBy(10000);
     QCOMPARE(clock.rings(), rings + 1);
-    QCOMPARE(w.form.batteryLifePercent_LBL->text(), QStringLiteral("81%"));
+    QCOMPARE(findLabel(w.form, "batteryLifePercent_LBL")->text(), QStringLiteral("81%"));
 }
 
 void tst_sampling_timeline::onBatteryOnlyTheCounterWakesIt()
@@ -206,7 +208,7 @@ void tst_sampling_timeline::onBatteryOnlyTheCounterWakesIt()
     QCOMPARE(clock.armedAlarms(), 1);
     clock.advanceBy(60000);
     QCOMPARE(clock.rings(), rings + 60);
-    QCOMPARE(w.form.batteryTime_LBL->text(), QStringLiteral("00:01:01"));
+    QCOMPARE(findLabel(w.form, "batteryTime_LBL")->text(), QStringLiteral("00:01:01"));
 }
 
 void tst_sampling_timeline::tickDueDuringTheMoveToBatteryIsTheOnlyOne()
@@ -219,18 +221,18 @@ void tst_sampling_timeline::tickDueDuringTheMoveToBatteryIsTheOnlyOne()
     useClock(w, clock);
     w.program.Form_Load();
     clock.advanceBy(1000);
-    QCOMPARE(w.form.powerSource_LBL->text(), QStringLiteral("外部電源"));
+    QCOMPARE(findLabel(w.form, "powerSource_LBL")->text(), QStringLiteral("外部電源"));
     int ticks = 0;
-    QObject::connect(&w.form.batteryCheck_TMR, &IntervalTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&w.form.batteryCheck_TMR(), &IntervalTimer::timeout, [&ticks] { ++ticks; });
 
     QTimer::singleShot(0, [&clock] { clock.advanceBy(500); });
     w.power.setAcStatus(0);
     QCOMPARE(ticks, 1);
-    QCOMPARE(w.form.powerSource_LBL->text(), QStringLiteral("内部電源"));
+    QCOMPARE(findLabel(w.form, "powerSource_LBL")->text(), QStringLiteral("内部電源"));
 
     clock.advanceBy(5000);
     QCOMPARE(ticks, 1);
-    QCOMPARE(w.form.batteryTime_LBL->text(), QStringLiteral("00:00:05"));
+    QCOMPARE(findLabel(w.form, "batteryTime_LBL")->text(), QStringLiteral("00:00:05"));
 }
 
 void tst_sampling_timeline::skinChangeRedrawsTheBar()
@@ -243,13 +245,15 @@ void tst_sampling_timeline::skinChangeRedrawsTheBar()
     useClock(w, clock);
     w.program.Form_Load();
     clock.advanceBy(1000);
-    QCOMPARE(w.form.bar_PCT->width(), qRound(0.5 * w.form.barBase_PCT->width()));
+    QCOMPARE(findLabel(w.form, "bar_PCT")->width(),
+             qRound(0.5 * findLabel(w.form, "barBase_PCT")->width()));
 
     QVERIFY(w.program.SetObjectPosition(QStringLiteral("s")));
-    QCOMPARE(w.form.bar_PCT->width(), 0);
+    QCOMPARE(findLabel(w.form, "bar_PCT")->width(), 0);
     clock.advanceBy(500);
-    QCOMPARE(w.form.bar_PCT->width(), qRound(0.5 * w.form.barBase_PCT->width()));
-    QVERIFY(w.form.bar_PCT->width() > 0);
+    QCOMPARE(findLabel(w.form, "bar_PCT")->width(),
+             qRound(0.5 * findLabel(w.form, "barBase_PCT")->width()));
+    QVERIFY(findLabel(w.form, "bar_PCT")->width() > 0);
 }
 
 QTEST_MAIN(tst_sampling_timeline)

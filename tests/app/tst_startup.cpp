@@ -5,6 +5,7 @@
 #include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/files/Cp932Codec.h"
+#include "platform/screen/NullWindowSystem.h"
 #include "power/PowerTracker.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
@@ -16,10 +17,47 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace {
+
+// A window system that counts what is asked of it, and for which window.
+struct CountingWindowSystem : NullWindowSystem {
+    QStringList asked;
+    void setTopMost(QWidget *window, bool onTop) override
+    {
+        asked << QStringLiteral("setTopMost ") + window->objectName();
+        NullWindowSystem::setTopMost(window, onTop);
+    }
+    void setSkipTaskbar(QWidget *window) override
+    {
+        asked << QStringLiteral("setSkipTaskbar ") + window->objectName();
+    }
+    void flush() override { asked << QStringLiteral("flush"); }
+};
+
+} // namespace
+
 class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
+    void eachProgramAsksItsOwnWindowSystem()
+    {
+        CountingWindowSystem first, second;
+        WidgetFixture a({1, 1, 100, 1}, false, &first);
+        WidgetFixture b({1, 1, 100, 1}, false, &second);
+        a.program.Form_Load();
+        QVERIFY2(first.asked.contains(QStringLiteral("setTopMost main_FORM")),
+                 qPrintable(first.asked.join(QLatin1Char(','))));
+        QVERIFY2(first.asked.contains(QStringLiteral("setSkipTaskbar main_FORM")),
+                 qPrintable(first.asked.join(QLatin1Char(','))));
+        QVERIFY(second.asked.isEmpty());
+        b.program.configForm()->Call_Configure();
+        QVERIFY(second.asked.contains(QStringLiteral("setSkipTaskbar config_FORM")));
+        a.form.close();
+        QCOMPARE(first.asked.last(), QStringLiteral("flush"));
+        QVERIFY(!second.asked.contains(QStringLiteral("flush")));
+    }
+
     void logShowsTheStartupOrder()
     {
         WidgetFixture widget({1, 1, 85, 1});
@@ -59,16 +97,17 @@ private slots:
         // The design place, 3885 and 1800 twips.
         QCOMPARE(form.pos(), QPoint(259, 120));
         QCOMPARE(form.size(), QSize(150, 92));
-        QCOMPARE(form.batteryCheck_TMR.interval(), 500);
-        QVERIFY(form.batteryCheck_TMR.isActive());
+        QCOMPARE(form.batteryCheck_TMR().interval(), 500);
+        QVERIFY(form.batteryCheck_TMR().isActive());
         QCOMPARE(program.pomuEngine().talkState, qint16(1));
         QCOMPARE(program.powerTracker().PowerStatus, 1);
         QCOMPARE(program.IniFile, QDir(folder.path()).filePath(QStringLiteral("tovarin.ini")));
         QCOMPARE(program.skinPath, QDir(folder.path()).filePath(QStringLiteral("skin")));
+        // The settings window carries the tray's menu; the messaging window is made when it
+        // is first shown.
         QVERIFY(program.hasConfigForm());
-        QVERIFY(program.hasPomuConfigForm());
+        QVERIFY(!program.hasPomuConfigForm());
         QVERIFY(!program.configForm()->isVisible());
-        QVERIFY(!program.pomuConfigForm()->isVisible());
         QVERIFY(!program.configForm()->headerMenu->menuAction()->isVisible());
         // Nothing is written before the first save.
         QVERIFY(!QFile::exists(program.IniFile));

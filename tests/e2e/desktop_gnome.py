@@ -6,8 +6,9 @@ stored place kept to the pixel at scale 2."""
 import time
 
 from full_desktops import (NO_TRAY_LINE, FocusRows, GnomeScenario, GnomeWaylandSession,
-                           GnomeX11Session, PlaceAt2xRow)
+                           GnomeX11Session, NestedDesktop, PlaceAt2xRow)
 from harness import stays_false, wait_until
+from notifications import DesktopNotificationRow, wait_name
 from program import KEY_HELP_TITLE, SETTINGS_TITLE
 from scenario import DragRow, FewStepDragRow
 from sni import StatusNotifierView
@@ -180,3 +181,25 @@ class GnomeWaylandFewStepDrags(FewStepDragRow, GnomeScenario):
         wait_until(lambda: self.desktop.pointer() == (x, y), 2, interval=0.01,
                    what="the pointer at %d,%d on Xwayland" % (x, y))
         self.desktop.quick_drag(x, y, dx, dy, steps, pace, self.session.outer_display, (ox, oy))
+
+
+class GnomeX11Notifications(DesktopNotificationRow, GnomeScenario):
+    """GNOME Shell's own notifications: a banner under the middle of the top bar."""
+
+    start_on_battery = False
+    banner_area = (340, 32, 600, 160)
+
+    def start_notification_service(self):
+        # What D-Bus activation starts in a GNOME session (the suite's bus activates nothing):
+        # the shell's service that owns the notification name and hands them to the shell.
+        self.session.spawn(self.short_name + "-shell-notifications", [
+            "/usr/bin/gjs", "/usr/share/gnome-shell/org.gnome.Shell.Notifications"])
+        wait_name(self.session)
+
+
+class GnomeWaylandNotifications(GnomeX11Notifications):
+    """The same on GNOME on Wayland (nested): the pictures and the input are the outer X
+    server's."""
+
+    session_class = GnomeWaylandSession
+    desktop_class = NestedDesktop

@@ -8,6 +8,7 @@ pixel at 200 % (on Wayland with the drag too)."""
 from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, NestedSession,
                            PlaceAt2xRow, PlasmaWaylandSession, PlasmaX11Session)
 from harness import wait_until
+from notifications import DesktopNotificationRow
 from scenario import DragRow, FewStepDragRow, NoTrayRow
 from sni import StatusNotifierView
 
@@ -100,4 +101,15 @@ class PlasmaWaylandFewStepDrags(FewStepDragRow, PlasmaScenario):
     # Paced drags only: one whose release comes within a few milliseconds of its first
     # motion still misses now and then here.
     PACES = (0.05, 0.5)
+
+
+class PlasmaX11Notifications(DesktopNotificationRow, PlasmaScenario):
+    """plasmashell's own notifications: a popup over the bottom right corner."""
+
+    start_on_battery = False
+    banner_area = (830, 400, 450, 350)
+
+
+class PlasmaWaylandNotifications(PlasmaX11Notifications):
+    session_class = PlasmaWaylandSession
     desktop_class = NestedDesktop

@@ -2,12 +2,14 @@
 scratch root and run from there, its desktop files checked by the desktop's own tools, and
 the one-widget rule when it is started a second time."""
 
+import filecmp
 import gzip
 import os
 import re
 import shutil
 import signal
 import subprocess
+import unittest
 from xml.etree import ElementTree
 
 from harness import HarnessError, wait_until
@@ -50,6 +52,84 @@ def run_in(argv, env):
     return result.returncode, result.stdout.decode(errors="replace")
 
 
+def source_files():
+    """The tree's files as a fresh clone of it holds them (with the changes not yet committed):
+    no build folders, no test output."""
+    result = subprocess.run(["git", "-C", SOURCE_DIR, "ls-files", "-z", "--cached", "--others",
+                             "--exclude-standard"], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    if result.returncode == 0:
+        names = [n for n in result.stdout.decode().split("\0") if n]
+    else:
+        # Sources without git (an unpacked archive): all but what builds and tests write.
+        names = []
+        for top, dirs, files in os.walk(SOURCE_DIR):
+            if top == SOURCE_DIR:
+                dirs[:] = [d for d in dirs if not d.startswith("build") and d != "test-output"]
+            names += [os.path.relpath(os.path.join(top, f), SOURCE_DIR) for f in files]
+    return [n for n in names if os.path.isfile(os.path.join(SOURCE_DIR, n))]
+
+
+def readme_install_line():
+    with open(os.path.join(SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+        lines = re.findall(r"^ +(apt install \S+)$", f.read(), re.M)
+    if len(lines) != 1:
+        raise HarnessError("the README has %d apt install lines: %r" % (len(lines), lines))
+    return lines[0]
+
+
+class ReproduciblePackage(unittest.TestCase):
+    """The package as a distribution rebuilds it: the same sources in two folders of other
+    names and depths, built and packed as the README says with one SOURCE_DATE_EPOCH, give the
+    same .deb, byte for byte."""
+
+    def test_two_folders_give_the_same_package(self):
+        folder = os.path.join(Context.session.run_dir, "scenarios", "ReproduciblePackage")
+        shutil.rmtree(folder, ignore_errors=True)
+        trees = [os.path.join(folder, "a", "src"),
+                 os.path.join(folder, "another-folder", "tovarin-1.0")]
+        names = source_files()
+        env = dict(os.environ, SOURCE_DATE_EPOCH="1798761600")
+        jobs = str(max(2, (os.cpu_count() or 2) // 2))
+        install_line = readme_install_line()
+        debs = []
+        for tree in trees:
+            for name in names:
+                os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+                shutil.copy2(os.path.join(SOURCE_DIR, name), os.path.join(tree, name))
+            build = os.path.join(tree, "build")
+            for argv, cwd in ((["cmake", "-S", ".", "-B", "build", "-G", "Ninja"], tree),
+                              (["cmake", "--build", "build", "-j", jobs, "--target", "tovarin",
+                                "tovarin_packaging_docs"], tree),
+                              (["cpack", "-G", "DEB"], build)):
+                result = subprocess.run(argv, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, timeout=900)
+                self.assertEqual(result.returncode, 0, "%s in %s:\n%s" % (
+                    " ".join(argv), cwd, result.stdout.decode(errors="replace")[-4000:]))
+            made = sorted(f for f in os.listdir(build) if f.endswith(".deb"))
+            # The README's install line names the one file the build writes.
+            self.assertEqual(["apt install ./" + f for f in made], [install_line])
+            debs.append(os.path.join(build, made[0]))
+
+        with open(debs[0], "rb") as a, open(debs[1], "rb") as b:
+            if a.read() == b.read():
+                return
+        roots = []
+        for n, deb in enumerate(debs):
+            roots.append(os.path.join(folder, "unpacked-%d" % n))
+            subprocess.run(["dpkg-deb", "-R", deb, roots[-1]], check=True)
+        differ = []
+        for top, _, files in os.walk(roots[0]):
+            for name in files:
+                path = os.path.join(top, name)
+                other = os.path.join(roots[1], os.path.relpath(path, roots[0]))
+                if not os.path.exists(other) or not filecmp.cmp(path, other, shallow=False):
+                    differ.append(os.path.relpath(path, roots[0]))
+        self.fail("the two packages differ (%s); in: %s" % (", ".join(debs),
+                                                            ", ".join(sorted(differ)) or
+                                                            "the archive alone"))
+
+
 class InstalledProgram(Program):
     """The packaged program unpacked into root, with the user's folders of its own."""
 
@@ -85,6 +165,10 @@ class ProgramFolderInstall(Scenario):
         self.assertEqual(rc, 0, out)
         self.assertEqual(sorted(os.listdir(folder)), ["pomu_sstp.txt", "skin", "tovarin"])
         self.assertEqual(sorted(os.listdir(os.path.join(folder, "skin"))), ["night", "sakura"])
+        # Its libraries are the system's: no search path (none into ../lib beside the folder).
+        rc, dynamic = run(["readelf", "--dynamic", "--wide", os.path.join(folder, "tovarin")])
+        self.assertEqual(rc, 0, dynamic)
+        self.assertNotRegex(dynamic, r"\((RUNPATH|RPATH)\)")
 
 
 class Package(Scenario):
@@ -96,9 +180,11 @@ class Package(Scenario):
         self.share = os.path.join(self.root, "usr", "share")
 
     def test_package_contents_and_checks(self):
-        rc, out = run(["dpkg-deb", "-f", self.deb, "Package", "Depends"])
+        rc, out = run(["dpkg-deb", "-f", self.deb, "Package", "Depends", "Suggests"])
         self.assertEqual(rc, 0, out)
         self.assertIn("Package: tovarin", out)
+        # openbox runs autostart entries only with PyXDG.
+        self.assertIn("Suggests: python3-xdg\n", out)
         depends = re.search(r"^Depends: (.*)$", out, re.M).group(1)
         for package in ("fonts-ipafont-gothic", "libqt6widgets6", "libqt6network6", "libc6"):
             self.assertIn(package, depends)
@@ -134,8 +220,21 @@ class Package(Scenario):
         self.assertIn("ENDING THE PROGRAM", manual)
         for text in ("Shift + left click", "Ctrl + left click", "Alt + left click",
                      "Alt + right click", "drag with any button", "Configure",
-                     "Pomu Configure", "Help", "Exit", "SIGTERM"):
+                     "Pomu Configure", "Help", "Exit", "SIGTERM", "--help", "--version"):
             self.assertIn(text, manual)
+        # Installed, --help names the user's files and the shipped ones.
+        home = os.path.join(self.folder, "help-user")
+        rc, text = run_in([os.path.join(self.root, "usr", "bin", "tovarin"), "--help"],
+                          {"PATH": "/usr/bin:/bin", "HOME": home,
+                           "XDG_CONFIG_HOME": os.path.join(home, "config"),
+                           "XDG_DATA_HOME": os.path.join(home, "data"),
+                           "XDG_DATA_DIRS": self.share})
+        self.assertEqual(rc, 0, text)
+        for path in (os.path.join(home, "config", "tovarin", "tovarin.ini"),
+                     os.path.join(self.share, "tovarin", "pomu_sstp.txt"),
+                     os.path.join(home, "data", "tovarin", "skin"),
+                     os.path.join(self.share, "tovarin", "skin")):
+            self.assertIn(" %s\n" % path, text)
         rc, out = run(["appstreamcli", "validate", "--no-net",
                        os.path.join(self.share, "metainfo", APP_ID + ".metainfo.xml")])
         self.assertEqual(rc, 0, out)
@@ -235,6 +334,8 @@ class Package(Scenario):
             packaged = f.read()
         changelog = gzip.decompress(packaged).decode("utf-8")
         self.assertTrue(changelog.startswith("tovarin (1.0-1) "), changelog)
+        # The revision's entry, then the release's, as the older package had it.
+        self.assertIn("\n\ntovarin (1.0) unstable; urgency=medium\n", changelog)
         other = os.path.join(self.folder, "other-build")
 
         def configure_and_read(env):
@@ -381,6 +482,31 @@ class OneWidget(Scenario):
         self.shot("raised")
         self.assertEqual(self.program.pid, first_pid)
         self.assertTrue(self.program.running())
+
+    def own_lock(self):
+        """The lock file this program holds (it holds its process id) and the socket beside."""
+        runtime = self.session.env["XDG_RUNTIME_DIR"]
+        holder = ("%d\n" % self.program.pid).encode()
+        for name in os.listdir(runtime):
+            path = os.path.join(runtime, name)
+            if name.endswith(".lock"):
+                with open(path, "rb") as f:
+                    if f.read() == holder:
+                        return path, path[:-len(".lock")] + ".socket"
+        raise AssertionError("no lock of process %d in %s" % (self.program.pid, runtime))
+
+    def test_clean_end_removes_the_socket(self):
+        # Shift + left click and SIGTERM (a log-off, kill) remove the socket; the lock file
+        # stays, and the next start takes it.
+        self.write_settings()
+        for end in (self.end_with_shift_click, self.program.terminate):
+            self.start_program()
+            self.desktop.wait_tray_icon(self.program.pid)
+            lock, socket = self.own_lock()
+            self.assertTrue(os.path.exists(socket), socket)
+            self.assertEqual(end(), 0)
+            self.assertFalse(os.path.exists(socket), "%s is left after the end" % socket)
+            self.assertTrue(os.path.exists(lock), lock)
 
     def test_start_after_a_kill_runs(self):
         self.write_settings()

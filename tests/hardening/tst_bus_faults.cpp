@@ -9,6 +9,7 @@
 #include "platform/powersource/SystemPowerSource.h"
 #include "power/PowerTracker.h"
 #include "support/FakeBusServer.h"
+#include "support/FormLabel.h"
 #include "support/ProgramFolderFixture.h"
 #include "support/UPowerMockBus.h"
 #include "support/WriteFile.h"
@@ -90,7 +91,7 @@ void tst_BusFaults::stoppedBusBeforeTheStart()
     QVERIFY(program->widget().isVisible());
     // On the kernel's supplies.
     QCOMPARE(program->powerTracker().PowerStatus, 1);
-    QCOMPARE(program->widget().batteryLifePercent_LBL->text(), QStringLiteral("57%"));
+    QCOMPARE(findLabel(program->widget(), "batteryLifePercent_LBL")->text(), QStringLiteral("57%"));
     auto *system = qobject_cast<SystemPowerSource *>(source.get());
     QVERIFY(system);
     QVERIFY(!system->usesUPower());
@@ -99,9 +100,9 @@ void tst_BusFaults::stoppedBusBeforeTheStart()
     QVERIFY(m_bus.resumeBus());
     QTRY_VERIFY_WITH_TIMEOUT(system->usesUPower(), kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(program->powerTracker().PowerStatus, 0, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(program->widget().batteryLifePercent_LBL->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(findLabel(program->widget(), "batteryLifePercent_LBL")->text(),
                               QStringLiteral("30%"), kTimeoutMs);
-    QCOMPARE(program->widget().powerSource_LBL->text(), QStringLiteral("内部電源"));
+    QCOMPARE(findLabel(program->widget(), "powerSource_LBL")->text(), QStringLiteral("内部電源"));
     qInfo("system bus stopped before the start: widget shown after %lld ms", toWidget);
 }
 
@@ -193,7 +194,7 @@ void tst_BusFaults::widgetWithinTheBound()
     auto *system = qobject_cast<SystemPowerSource *>(source.get());
     QVERIFY(system);
     QCOMPARE(system->usesUPower(), upowerAtStart);
-    QCOMPARE(program->widget().batteryLifePercent_LBL->text(),
+    QCOMPARE(findLabel(program->widget(), "batteryLifePercent_LBL")->text(),
              upowerAtStart ? QStringLiteral("30%") : QStringLiteral("57%"));
     // The process's other D-Bus connections go on: none waits for the one that hangs.
     if (bus == Bus::Fake) {
@@ -204,7 +205,7 @@ void tst_BusFaults::widgetWithinTheBound()
     if (bus == Bus::Stopped) {
         QVERIFY(m_bus.resumeBus());
         QTRY_VERIFY_WITH_TIMEOUT(system->usesUPower(), kTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(program->widget().batteryLifePercent_LBL->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(findLabel(program->widget(), "batteryLifePercent_LBL")->text(),
                                   QStringLiteral("30%"), kTimeoutMs);
     } else if (bus == Bus::Fake) {
         QTest::qWait(300);

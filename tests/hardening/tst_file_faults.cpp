@@ -8,6 +8,7 @@
 #include "settings/SettingsFile.h"
 #include "skins/SkinFolder.h"
 #include "skins/skinSelect_FORM.h"
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include <QListWidget>
@@ -131,14 +132,14 @@ void tst_FileFaults::startUp()
     if (file == QLatin1String("tovarin.ini")) {
         said = QStringLiteral("Load_INI: %1 not read (%2)").arg(path, problem);
         // As without a file: nothing of it applied.
-        QCOMPARE(f.program.backPicture, QString());
+        QCOMPARE(f.program.settings().backPicture, QString());
     } else if (file == QLatin1String("pomu_sstp.txt")) {
         said = MessageTableReader::failedLine(path, problem);
     } else {
         said = QStringLiteral("SetObjectPosition: skin \"x\" not applied: %1: %2")
                    .arg(QFileInfo(file).fileName(), problem);
         // The built-in face stays.
-        QCOMPARE(f.form.size(), f.form.base_PCT->size());
+        QCOMPARE(f.form.size(), findLabel(f.form, "base_PCT")->size());
         QVERIFY(f.form.size() != QSize(200, 120));
     }
     QVERIFY2(log.contains(said), qPrintable(log));
@@ -147,7 +148,7 @@ void tst_FileFaults::startUp()
         QCOMPARE(f.program.messageTable.text(QStringLiteral("InPowerSourceStart")),
                  QStringLiteral("hello"));
     if (file != QLatin1String("tovarin.ini"))
-        QCOMPARE(f.program.backPicture, kSkin);
+        QCOMPARE(f.program.settings().backPicture, kSkin);
 }
 
 void tst_FileFaults::skinPreview_data()
@@ -197,7 +198,7 @@ void tst_FileFaults::unreadableSettingsAreMentioned()
     const QString log = f.program.debugForm()->logText();
     QVERIFY2(log.contains(QStringLiteral("Load_INI: %1 not read (Permission denied)").arg(ini)),
              qPrintable(log));
-    QCOMPARE(f.program.backPicture, QString());
+    QCOMPARE(f.program.settings().backPicture, QString());
 }
 
 void tst_FileFaults::saveReplacesNoDevice_data()

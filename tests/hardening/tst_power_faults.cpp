@@ -7,6 +7,7 @@
 #include "messaging/SstpTestServer.h"
 #include "platform/powersource/SystemPowerSource.h"
 #include "power/PowerTracker.h"
+#include "support/FormLabel.h"
 #include "support/ProgramFolderFixture.h"
 #include "support/UPowerMockBus.h"
 #include "support/WriteFile.h"
@@ -160,7 +161,7 @@ void tst_PowerFaults::flappingCable()
     QTRY_COMPARE_WITH_TIMEOUT(m_source->readings().acStatus, qint16(1), kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_program->powerTracker().PowerStatus, 1, kTimeoutMs);
     QTest::qWait(500); // the last exchange
-    QCOMPARE(m_program->widget().powerSource_LBL->text(), QStringLiteral("外部電源"));
+    QCOMPARE(findLabel(m_program->widget(), "powerSource_LBL")->text(), QStringLiteral("外部電源"));
     QVERIFY(!m_program->powerTracker().battery_TMR.isEnabled());
 
     // Changes closer together than the program handles them may merge, so there may be
@@ -195,16 +196,16 @@ void tst_PowerFaults::upowerLeavesAndComesBack()
     QVERIFY(m_bus.setOnBattery(true));
     startProgram();
     QCOMPARE(m_program->powerTracker().PowerStatus, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(findLabel(m_program->widget(), "batteryLifePercent_LBL")->text(),
                               QStringLiteral("30%"), kTimeoutMs);
 
     // Gone: the kernel's folder is read instead.
     m_bus.stopUPower();
     QTRY_VERIFY_WITH_TIMEOUT(!m_source->usesUPower(), kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_program->powerTracker().PowerStatus, 1, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(findLabel(m_program->widget(), "batteryLifePercent_LBL")->text(),
                               QStringLiteral("57%"), kTimeoutMs);
-    QCOMPARE(m_program->widget().powerSource_LBL->text(), QStringLiteral("外部電源"));
+    QCOMPARE(findLabel(m_program->widget(), "powerSource_LBL")->text(), QStringLiteral("外部電源"));
 
     // Back: UPower's readings return.
     QVERIFY2(m_bus.startUPower(), qPrintable(m_bus.errorString()));
@@ -212,9 +213,9 @@ void tst_PowerFaults::upowerLeavesAndComesBack()
     QVERIFY(m_bus.setOnBattery(true));
     QTRY_VERIFY_WITH_TIMEOUT(m_source->usesUPower(), kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_program->powerTracker().PowerStatus, 0, kTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(findLabel(m_program->widget(), "batteryLifePercent_LBL")->text(),
                               QStringLiteral("30%"), kTimeoutMs);
-    QCOMPARE(m_program->widget().powerSource_LBL->text(), QStringLiteral("内部電源"));
+    QCOMPARE(findLabel(m_program->widget(), "powerSource_LBL")->text(), QStringLiteral("内部電源"));
     QVERIFY(m_program->powerTracker().battery_TMR.isEnabled());
     const QList<int> types = batteryTypes(m_program->debugForm()->logText());
     QCOMPARE(types.mid(types.size() - 2), (QList<int>{1, 0}));
@@ -225,16 +226,20 @@ void tst_PowerFaults::batteryComesAndGoes()
     QVERIFY(m_bus.setupDisplayDevice(kBattery, kDischarging, 30.0, true));
     QVERIFY(m_bus.setOnBattery(true));
     startProgram();
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(findLabel(m_program->widget(), "batteryLifePercent_LBL")->text(),
                               QStringLiteral("30%"), kTimeoutMs);
     for (int round = 0; round < 3; ++round) {
         QVERIFY(m_bus.setDisplayDeviceProperty(QStringLiteral("IsPresent"), false));
         QTRY_COMPARE_WITH_TIMEOUT(m_source->readings().batteryStatus, qint16(128), kTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(m_program->widget()
+                                      .findChild<QLabel *>(QStringLiteral("batteryLifePercent_LBL"))
+                                      ->text(),
                                   QStringLiteral("不明"), kTimeoutMs);
         QVERIFY(m_bus.setDisplayDeviceProperty(QStringLiteral("IsPresent"), true));
         QTRY_COMPARE_WITH_TIMEOUT(m_source->readings().percent, qint16(30), kTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(m_program->widget().batteryLifePercent_LBL->text(),
+        QTRY_COMPARE_WITH_TIMEOUT(m_program->widget()
+                                      .findChild<QLabel *>(QStringLiteral("batteryLifePercent_LBL"))
+                                      ->text(),
                                   QStringLiteral("30%"), kTimeoutMs);
     }
     QCOMPARE(m_program->powerTracker().PowerStatus, 0);

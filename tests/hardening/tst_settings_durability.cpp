@@ -20,8 +20,10 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +58,29 @@ int envInt(const char *name, int fallback)
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value > 0 ? value : fallback;
+}
+
+// A long loop is run in shares side by side (tests/CMakeLists.txt): TOVARIN_LOOP_SHARE "k/n"
+// runs the k-th of n shares of the loop's turns, "0/n" none of them (the loop's shares have
+// entries of their own); unset, the whole loop. The shares add up to the whole.
+struct Turns {
+    int first = 0;
+    int count = 0;
+};
+
+std::optional<Turns> loopShare(int total)
+{
+    const QStringList share = qEnvironmentVariable("TOVARIN_LOOP_SHARE").split(QLatin1Char('/'));
+    bool kOk = false, nOk = false;
+    const int k = share.size() == 2 ? share.at(0).toInt(&kOk) : 0;
+    const int n = share.size() == 2 ? share.at(1).toInt(&nOk) : 0;
+    if (!kOk || !nOk || n <= 0 || k < 0 || k > n)
+        return Turns{0, total};
+    if (k == 0)
+        return std::nullopt;
+    // The first total % n shares take one turn more.
+    const int base = total / n, extra = total % n;
+    return Turns{(k - 1) * base + std::min(k - 1, extra), base + (k <= extra ? 1 : 0)};
 }
 
 // The child of the kill loop: reads the file, then saves the two sets of values in turn as
@@ -154,7 +179,10 @@ void tst_SettingsDurability::unloadDuringStartUp()
 
 void tst_SettingsDurability::killedInTheMiddleOfSaves()
 {
-    const int kills = envInt("TOVARIN_KILL_LOOPS", 1000);
+    const std::optional<Turns> share = loopShare(envInt("TOVARIN_KILL_LOOPS", 1000));
+    if (!share)
+        QSKIP("run in shares of its own");
+    const int kills = share->count;
     ProgramFolderFixture dir;
     const QString ini = dir.file(QStringLiteral("tovarin.ini"));
     const QByteArray a = settingsFile(kSenderA, QStringLiteral("500"));
@@ -200,7 +228,10 @@ void tst_SettingsDurability::killedInTheMiddleOfSaves()
 
 void tst_SettingsDurability::sigtermAtAnyMoment()
 {
-    const int runs = envInt("TOVARIN_SIGTERM_RUNS", 40);
+    const std::optional<Turns> share = loopShare(envInt("TOVARIN_SIGTERM_RUNS", 40));
+    if (!share)
+        QSKIP("run in shares of its own");
+    const int runs = share->count;
     // The real program, in a program folder of its own, on battery through a mocked UPower.
     UPowerMockBus bus;
     if (!bus.start() || !bus.startUPower())
@@ -222,7 +253,7 @@ void tst_SettingsDurability::sigtermAtAnyMoment()
                QStringLiteral("unix:path=/nonexistent"));
     int handled = 0;
     int beforeHandler = 0;
-    for (int n = 0; n < runs; ++n) {
+    for (int n = share->first; n < share->first + runs; ++n) {
         const bool fresh = n % 4 == 3; // some runs start without a settings file
         QFile::remove(ini);
         if (!fresh)

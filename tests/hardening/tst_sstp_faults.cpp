@@ -113,7 +113,7 @@ void tst_SstpFaults::fault()
     // Shown, so that the status line is laid out and painted as the user would see it.
     program.window->show();
     // No sampling ticks: a level message would open connections of its own.
-    program.form.batteryCheck_TMR.setEnabled(false);
+    program.form.batteryCheck_TMR().setEnabled(false);
     QCOMPARE(program.engine().talkState, qint16(1));
 
     GuiStallProbe probe;

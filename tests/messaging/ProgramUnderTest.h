@@ -14,6 +14,8 @@ struct ProgramUnderTest : WidgetFixture {
     explicit ProgramUnderTest(quint16 port = 0)
     {
         window = program.pomuConfigForm();
+        // Start-up gives the talk switch the setting, checked by design.
+        engine().talkState = qint16(program.settings().pomuTalk);
         if (port != 0)
             window->pomuPort_TXT->setText(QString::number(port));
     }

@@ -248,9 +248,11 @@ void tst_PomuConfigForm::talkSwitch()
     program.endProcess = [] {};
     QCOMPARE(program.pomuEngine().talkState, qint16(0));
 
-    // Load.
+    // Made when first used, the window sets nothing: start-up gave the switch its value.
     pomuConfig_FORM *w = program.pomuConfigForm();
-    QCOMPARE(program.pomuEngine().talkState, qint16(1));
+    QCOMPARE(program.pomuEngine().talkState, qint16(0));
+    QCOMPARE(checkValue(w->usePomu_CHK), 1);
+    program.pomuEngine().talkState = 1;
     w->pomuPort_TXT->setText(QString::number(refusingPort()));
 
     // Click, and a value set from code.
@@ -274,11 +276,9 @@ void tst_PomuConfigForm::talkSwitch()
     QCOMPARE(program.pomuEngine().talkState, qint16(1));
     QVERIFY(!w->socketReset_BTN->isEnabled());
 
-    // A window loaded with the box unchecked leaves the mascot silent.
+    // The box edits the setting, which a later start gives the switch.
     setCheckValue(w->usePomu_CHK, 0);
-    program.pomuEngine().talkState = 1;
-    w->Form_Load();
-    QCOMPARE(program.pomuEngine().talkState, qint16(0));
+    QCOMPARE(program.settings().pomuTalk, 0);
 }
 
 void tst_PomuConfigForm::resetWithTalkUnchecked()

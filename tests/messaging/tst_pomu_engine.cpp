@@ -51,6 +51,8 @@ private slots:
     void statusTextsInOrder();
     void rearm_data();
     void rearm();
+    void silencedByError_data();
+    void silencedByError();
 };
 
 void tst_PomuEngine::request_data()
@@ -458,6 +460,69 @@ void tst_PomuEngine::rearm()
     program.engine.talkState = qint16(talkState);
     program.engine.rearm(qint16(useSwitch));
     QCOMPARE(int(program.engine.talkState), after);
+}
+
+void tst_PomuEngine::silencedByError_data()
+{
+    // Steps: "refused" (a request to a closed port, until the error shows), "badPort",
+    // "answered" (a request the server answers), "rearm" (the reset button, the user's switch
+    // on), "off" and "on" (the user's switch), "offWhileConnecting" (the user's switch turned
+    // off while a request to a closed port is under way, until its error shows).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("silenced");
+    QTest::addColumn<int>("failures");
+
+    QTest::newRow("never failed") << QStringList{} << false << 0;
+    QTest::newRow("answered") << QStringList{"answered"} << false << 0;
+    QTest::newRow("refused") << QStringList{"refused"} << true << 1;
+    QTest::newRow("bad port") << QStringList{"badPort"} << true << 1;
+    QTest::newRow("refused, then re-armed") << QStringList{"refused", "rearm"} << false << 1;
+    QTest::newRow("refused, re-armed, refused again")
+        << QStringList{"refused", "rearm", "refused"} << true << 2;
+    QTest::newRow("refused, then the user's switch off")
+        << QStringList{"refused", "off"} << false << 1;
+    QTest::newRow("refused, then the user's switch off and on")
+        << QStringList{"refused", "off", "on"} << false << 1;
+    QTest::newRow("the user's switch off") << QStringList{"off"} << false << 0;
+    QTest::newRow("switched off while connecting, then refused")
+        << QStringList{"offWhileConnecting"} << false << 0;
+}
+
+void tst_PomuEngine::silencedByError()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, silenced);
+    QFETCH(int, failures);
+    SstpTestServer server;
+    EngineFixture program;
+    int emitted = 0;
+    connect(&program.engine, &Pomu_Engine::silencedForError, this, [&] { ++emitted; });
+    const QString refusing = QString::number(refusingPort());
+    const auto sayAndWait = [&](const QString &port, bool offMeanwhile = false) {
+        program.endpoint.port = port;
+        program.statuses.clear();
+        program.say(QStringLiteral("\\h\\e"));
+        if (offMeanwhile)
+            program.engine.setTalkSwitch(0);
+        QTRY_VERIFY(program.status().startsWith(QStringLiteral("ERR：")) ||
+                    program.status().startsWith(QStringLiteral("SSTP/")));
+    };
+    for (const QString &step : steps) {
+        if (step == QLatin1String("refused"))
+            sayAndWait(refusing);
+        else if (step == QLatin1String("badPort"))
+            sayAndWait(QStringLiteral("x"));
+        else if (step == QLatin1String("answered"))
+            sayAndWait(server.portText());
+        else if (step == QLatin1String("offWhileConnecting"))
+            sayAndWait(refusing, true);
+        else if (step == QLatin1String("rearm"))
+            program.engine.rearm(1);
+        else
+            program.engine.setTalkSwitch(step == QLatin1String("on") ? 1 : 0);
+    }
+    QCOMPARE(program.engine.silencedByError(), silenced);
+    QCOMPARE(emitted, failures);
 }
 
 QTEST_MAIN(tst_PomuEngine)

@@ -1,5 +1,6 @@
 #include "PowerTrackerFixture.h"
 #include "settings/config_FORM.h"
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include <QLabel>
@@ -104,20 +105,23 @@ void tst_level_display::toolTipMessage()
     f.useKeyedMessages();
     Program &program = f.program;
     main_FORM &form = f.form;
-    QCOMPARE(form.barBase_PCT->width(), 137);
+    QCOMPARE(findLabel(form, "barBase_PCT")->width(), 137);
     if (frameWidth >= 0)
-        form.barBase_PCT->resize(frameWidth, form.barBase_PCT->height());
-    const int barHeight = form.bar_PCT->height();
+        findLabel(form, "barBase_PCT")
+            ->resize(frameWidth, findLabel(form, "barBase_PCT")->height());
+    const int barHeight = findLabel(form, "bar_PCT")->height();
 
     program.ToolTipMessage();
 
-    QCOMPARE(form.powerSource_LBL->text(), source);
-    QCOMPARE(form.batteryLifePercent_LBL->text(), percentText);
-    QCOMPARE(form.bar_PCT->width(), barWidth);
-    QCOMPARE(form.bar_PCT->height(), barHeight);
+    QCOMPARE(findLabel(form, "powerSource_LBL")->text(), source);
+    QCOMPARE(findLabel(form, "batteryLifePercent_LBL")->text(), percentText);
+    QCOMPARE(findLabel(form, "bar_PCT")->width(), barWidth);
+    QCOMPARE(findLabel(form, "bar_PCT")->height(), barHeight);
     // Both labels size themselves to their text.
-    QCOMPARE(form.powerSource_LBL->width(), form.powerSource_LBL->sizeHint().width());
-    QCOMPARE(form.batteryLifePercent_LBL->width(), form.batteryLifePercent_LBL->sizeHint().width());
+    QCOMPARE(findLabel(form, "powerSource_LBL")->width(),
+             findLabel(form, "powerSource_LBL")->sizeHint().width());
+    QCOMPARE(findLabel(form, "batteryLifePercent_LBL")->width(),
+             findLabel(form, "batteryLifePercent_LBL")->sizeHint().width());
 
     QCOMPARE(program.tray().trayIcon.tip(), tip);
     const QString &field = program.tray().trayIcon.szTip;
@@ -133,20 +137,21 @@ void tst_level_display::toolTipMessageFollowsChanges()
     Program &program = f.program;
     main_FORM &form = f.form;
     program.ToolTipMessage();
-    QCOMPARE(form.bar_PCT->width(), 137);
+    QCOMPARE(findLabel(form, "bar_PCT")->width(), 137);
 
     f.power.setSilently({1, 1, 40, 1});
     program.ToolTipMessage();
-    QCOMPARE(form.powerSource_LBL->text(), QStringLiteral("外部電源"));
-    QCOMPARE(form.batteryLifePercent_LBL->text(), QStringLiteral("40%"));
-    QCOMPARE(form.bar_PCT->width(), 55);
+    QCOMPARE(findLabel(form, "powerSource_LBL")->text(), QStringLiteral("外部電源"));
+    QCOMPARE(findLabel(form, "batteryLifePercent_LBL")->text(), QStringLiteral("40%"));
+    QCOMPARE(findLabel(form, "bar_PCT")->width(), 55);
     QCOMPARE(program.tray().trayIcon.tip(), QStringLiteral("バッテリー残量：40%"));
-    QCOMPARE(form.batteryLifePercent_LBL->width(), form.batteryLifePercent_LBL->sizeHint().width());
+    QCOMPARE(findLabel(form, "batteryLifePercent_LBL")->width(),
+             findLabel(form, "batteryLifePercent_LBL")->sizeHint().width());
 
     f.power.setSilently({9, 1, 100, 1});
     program.ToolTipMessage();
-    QCOMPARE(form.powerSource_LBL->text(), QStringLiteral("外部電源"));
-    QCOMPARE(form.bar_PCT->width(), 137);
+    QCOMPARE(findLabel(form, "powerSource_LBL")->text(), QStringLiteral("外部電源"));
+    QCOMPARE(findLabel(form, "bar_PCT")->width(), 137);
 }
 
 void tst_level_display::fallingTicksAnnounceEachThresholdOnce()
@@ -189,9 +194,10 @@ void tst_level_display::thresholdsAreReadAtEveryTick()
     config_FORM *config = program.configForm();
 
     form.batteryCheck_TMR_Timer();
-    QCOMPARE(form.batteryStatus_LBL->text(), kMedium);
-    QCOMPARE(form.batteryStatus_LBL->width(), form.batteryStatus_LBL->sizeHint().width());
-    QCOMPARE(form.batteryLifePercent_LBL->text(), QStringLiteral("45%"));
+    QCOMPARE(findLabel(form, "batteryStatus_LBL")->text(), kMedium);
+    QCOMPARE(findLabel(form, "batteryStatus_LBL")->width(),
+             findLabel(form, "batteryStatus_LBL")->sizeHint().width());
+    QCOMPARE(findLabel(form, "batteryLifePercent_LBL")->text(), QStringLiteral("45%"));
     QCOMPARE(f.spoken(), QString());
 
     config->batteryMedium_TXT->setText(QStringLiteral("45"));
@@ -203,7 +209,7 @@ void tst_level_display::thresholdsAreReadAtEveryTick()
     config->batteryMedium_TXT->setText(QString());
     f.power.setSilently({0, 1, 44, 1});
     form.batteryCheck_TMR_Timer();
-    QCOMPARE(form.batteryStatus_LBL->text(), kFull);
+    QCOMPARE(findLabel(form, "batteryStatus_LBL")->text(), kFull);
     QCOMPARE(f.spoken(), QString());
 
     config->batteryFull_TXT->setText(QStringLiteral("44"));

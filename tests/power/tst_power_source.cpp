@@ -1,6 +1,7 @@
 #include "PowerTrackerFixture.h"
 #include "power/IntervalTimer.h"
 #include "power/RunTimeText.h"
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include <QLabel>
@@ -317,13 +318,14 @@ void tst_power_source::runTimeShownOnTheWidget()
     PowerTracker &tracker = f.program.powerTracker();
     tracker.batteryTime = 64;
     tracker.battery_TMR_Timer();
-    QCOMPARE(f.form.batteryTime_LBL->text(), QStringLiteral("00:01:05"));
-    QCOMPARE(f.form.batteryTime_LBL->width(), f.form.batteryTime_LBL->sizeHint().width());
+    QCOMPARE(findLabel(f.form, "batteryTime_LBL")->text(), QStringLiteral("00:01:05"));
+    QCOMPARE(findLabel(f.form, "batteryTime_LBL")->width(),
+             findLabel(f.form, "batteryTime_LBL")->sizeHint().width());
 
     // Back on mains the label shows no run time.
     tracker.BatteryType(0, -1);
     f.power.setAcStatus(1);
-    QCOMPARE(f.form.batteryTime_LBL->text(), RunTimeText::none());
+    QCOMPARE(findLabel(f.form, "batteryTime_LBL")->text(), RunTimeText::none());
     QCOMPARE(f.spoken(), QStringLiteral("OutPowerSource"));
 }
 
@@ -434,9 +436,9 @@ void tst_power_source::startUpOnBattery()
     QCOMPARE(program.powerTracker().batteryTime, 0);
     QVERIFY(f.log().contains(QStringLiteral("BatteryType:0\r\n")));
     QCOMPARE(f.log().count(QStringLiteral("BatteryType:")), 1);
-    QCOMPARE(form.powerSource_LBL->text(), QStringLiteral("内部電源"));
-    QCOMPARE(form.batteryLifePercent_LBL->text(), QStringLiteral("50%"));
-    QCOMPARE(form.batteryStatus_LBL->text(), QStringLiteral("減ったね…"));
+    QCOMPARE(findLabel(form, "powerSource_LBL")->text(), QStringLiteral("内部電源"));
+    QCOMPARE(findLabel(form, "batteryLifePercent_LBL")->text(), QStringLiteral("50%"));
+    QCOMPARE(findLabel(form, "batteryStatus_LBL")->text(), QStringLiteral("減ったね…"));
     QCOMPARE(program.powerTracker().beforeBLP, qint16(0));
     QCOMPARE(program.tray().trayIcon.tip(), QStringLiteral("バッテリー残量：50%"));
 

@@ -4,8 +4,10 @@
 #include "app/main_FORM.h"
 #include "forms/CheckBoxValue.h"
 #include "log/debug_FORM.h"
+#include "platform/screen/NullWindowSystem.h"
 #include "platform/screen/WindowPlacement.h"
 #include "platform/screen/WindowSystem.h"
+#include "settings/Settings.h"
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
 
@@ -204,7 +206,7 @@ void tst_config_form::closeButton()
     w.config()->close_BTN->click();
 
     QVERIFY(w.config()->isHidden());
-    QCOMPARE(w.form.batteryCheck_TMR.interval(), interval);
+    QCOMPARE(w.form.batteryCheck_TMR().interval(), interval);
     QCOMPARE(w.config()->samplingTime_TXT->text(), text);
     QVERIFY(w.saved().contains("\r\nSamplingTime=" + text.toLatin1() + "\r\n"));
     QCOMPARE(w.program.debugForm()->logText().contains(QStringLiteral("SamplingTime: \"") + text),
@@ -224,7 +226,7 @@ void tst_config_form::allwaysOnTopAtTheClick()
 void tst_config_form::defaultBack()
 {
     Widget w;
-    w.program.backPicture = QStringLiteral("night");
+    w.program.settings().backPicture = QStringLiteral("night");
     w.config()->Call_Configure();
     MessageBoxCatcher box;
     box.arm();
@@ -237,7 +239,7 @@ void tst_config_form::defaultBack()
     QCOMPARE(box.text, QStringLiteral("アプリケーションを再起動してください．"));
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(w.program.backPicture.isEmpty());
+    QVERIFY(w.program.settings().backPicture.isEmpty());
     QVERIFY(w.saved().contains("\r\nBackPicture=\r\n"));
     QVERIFY(w.config()->isVisible());
 }
@@ -309,7 +311,9 @@ void tst_config_form::asksWithoutAWidget()
 {
     QFETCH(QString, control);
     QFETCH(QStringList, asked);
-    config_FORM config;
+    Settings settings;
+    NullWindowSystem windows;
+    config_FORM config(settings, windows);
     config.Form_Load();
     config.samplingTime_TXT->setText(QStringLiteral("750"));
     QStringList seen;

@@ -148,9 +148,8 @@ void tst_settings_file::lineEnds()
 
 void tst_settings_file::composeWritesFourteenLinesInOrder()
 {
-    SettingsFile::Values v;
-    v.windowPositionLeft = 58275;
-    v.windowPositionTop = -15;
+    Settings v;
+    v.place = QPoint(3885, -1);
     v.samplingTime = QStringLiteral("500");
     v.allwaysOnTop = 2;
     v.batteryFull = QStringLiteral("100");

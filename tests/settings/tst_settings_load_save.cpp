@@ -3,14 +3,17 @@
 #include "app/Program.h"
 #include "forms/CheckBoxValue.h"
 #include "log/debug_FORM.h"
+#include "messaging/Pomu_Engine.h"
 #include "messaging/pomuConfig_FORM.h"
 #include "platform/files/Cp932Codec.h"
 #include "platform/screen/WindowPlacement.h"
+#include "settings/Settings.h"
 #include "settings/config_FORM.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -62,12 +65,13 @@ private slots:
     void firstSaveWritesTheDesignValues();
     void roundTripOfAllFourteenSettings();
     void noFileChangesNothingAndCreatesNothing();
-    void windowsComeIntoBeingOnFirstTouch();
+    void readingMakesNoWindow();
     void fileOrderLaterLineWins();
     void stoppingRules_data();
     void stoppingRules();
     void clickReactionsOnlyOnAChange_data();
     void clickReactionsOnlyOnAChange();
+    void saveWritesTheUsersPlace();
     void saveWhereTheFolderCannotBe();
     void interruptedSaveKeepsTheOldFile();
 };
@@ -98,7 +102,7 @@ void tst_settings_load_save::roundTripOfAllFourteenSettings()
         config->batteryMedium_TXT->setText(QStringLiteral("40.5"));
         config->batteryLower_TXT->setText(QStringLiteral("7"));
         config->batteryDone_TXT->setText(QStringLiteral("1"));
-        program.backPicture = QStringLiteral("夜空=青");
+        program.settings().backPicture = QStringLiteral("夜空=青");
         pomuConfig_FORM *pomu = program.pomuConfigForm();
         pomu->pomuAddr_TXT->setText(QStringLiteral("192.168.0.2"));
         pomu->pomuPort_TXT->setText(QStringLiteral("9801"));
@@ -135,14 +139,14 @@ void tst_settings_load_save::roundTripOfAllFourteenSettings()
     QCOMPARE(form.pos(), QPoint(-10, 37));
     config_FORM *config = program.configForm();
     QCOMPARE(config->samplingTime_TXT->text(), QStringLiteral("1000"));
-    QCOMPARE(form.batteryCheck_TMR.interval(), 1000);
+    QCOMPARE(form.batteryCheck_TMR().interval(), 1000);
     QCOMPARE(checkValue(config->allwaysOnTop_CHK), 1);
     QVERIFY(topMost(form));
     QCOMPARE(config->batteryFull_TXT->text(), QStringLiteral("99"));
     QCOMPARE(config->batteryMedium_TXT->text(), QStringLiteral("40.5"));
     QCOMPARE(config->batteryLower_TXT->text(), QStringLiteral("7"));
     QCOMPARE(config->batteryDone_TXT->text(), QStringLiteral("1"));
-    QCOMPARE(program.backPicture, QStringLiteral("夜空=青"));
+    QCOMPARE(program.settings().backPicture, QStringLiteral("夜空=青"));
     pomuConfig_FORM *pomu = program.pomuConfigForm();
     QCOMPARE(pomu->pomuAddr_TXT->text(), QStringLiteral("192.168.0.2"));
     QCOMPARE(pomu->pomuPort_TXT->text(), QStringLiteral("9801"));
@@ -161,27 +165,34 @@ void tst_settings_load_save::noFileChangesNothingAndCreatesNothing()
     const QPoint before = w.form.pos();
     w.program.Load_INI();
     QCOMPARE(w.form.pos(), before);
-    QCOMPARE(w.form.batteryCheck_TMR.interval(), 500);
+    QCOMPARE(w.form.batteryCheck_TMR().interval(), 500);
     QVERIFY(!w.program.hasConfigForm());
     QVERIFY(!w.program.hasPomuConfigForm());
     QVERIFY(!QFile::exists(w.program.IniFile));
     QVERIFY(w.log().isEmpty() || !w.log().contains(QStringLiteral("Load_INI")));
 }
 
-void tst_settings_load_save::windowsComeIntoBeingOnFirstTouch()
+void tst_settings_load_save::readingMakesNoWindow()
 {
     Widget w;
-    w.load("WindowPositionLeft=150\r\nBackPicture=a\r\nPomuSender=x\r\n");
+    w.load("WindowPositionLeft=150\r\nBackPicture=a\r\nPomuSender=x\r\nBatteryDone=3\r\n");
     QCOMPARE(w.form.x(), 10);
-    QCOMPARE(w.program.backPicture, QStringLiteral("a"));
+    QCOMPARE(w.program.settings().backPicture, QStringLiteral("a"));
+    QCOMPARE(w.program.settings().pomuSender, QStringLiteral("x"));
+    QCOMPARE(w.program.settings().batteryDone, QStringLiteral("3"));
     QVERIFY(!w.program.hasConfigForm());
-    QVERIFY(w.program.hasPomuConfigForm());
+    QVERIFY(!w.program.hasPomuConfigForm());
+    // Made when first touched, each window shows what was read.
+    QCOMPARE(w.program.configForm()->batteryDone_TXT->text(), QStringLiteral("3"));
+    QCOMPARE(w.program.pomuConfigForm()->pomuSender_TXT->text(), QStringLiteral("x"));
 
+    // A window made before a reading shows it too.
     Widget v;
-    v.load("BatteryDone=3\r\n");
-    QVERIFY(v.program.hasConfigForm());
-    QVERIFY(!v.program.hasPomuConfigForm());
-    QCOMPARE(v.program.configForm()->batteryDone_TXT->text(), QStringLiteral("3"));
+    config_FORM *config = v.program.configForm();
+    pomuConfig_FORM *pomu = v.program.pomuConfigForm();
+    v.load("BatteryDone=4\r\nPomuSender=y\r\n");
+    QCOMPARE(config->batteryDone_TXT->text(), QStringLiteral("4"));
+    QCOMPARE(pomu->pomuSender_TXT->text(), QStringLiteral("y"));
 }
 
 void tst_settings_load_save::fileOrderLaterLineWins()
@@ -191,7 +202,7 @@ void tst_settings_load_save::fileOrderLaterLineWins()
     w.load("PomuPort=1\nComment=none\nSamplingTime=700\nWindowPositionTop=-30\nPomuPort=2\n");
     QCOMPARE(w.program.pomuConfigForm()->pomuPort_TXT->text(), QStringLiteral("2"));
     QCOMPARE(w.program.configForm()->samplingTime_TXT->text(), QStringLiteral("700"));
-    QCOMPARE(w.form.batteryCheck_TMR.interval(), 700);
+    QCOMPARE(w.form.batteryCheck_TMR().interval(), 700);
     QCOMPARE(w.form.y(), -2);
 }
 
@@ -251,7 +262,7 @@ void tst_settings_load_save::stoppingRules()
     config_FORM *config = w.program.configForm();
     pomuConfig_FORM *pomu = w.program.pomuConfigForm();
     QCOMPARE(config->samplingTime_TXT->text(), samplingText);
-    QCOMPARE(w.form.batteryCheck_TMR.interval(), interval);
+    QCOMPARE(w.form.batteryCheck_TMR().interval(), interval);
     QCOMPARE(w.form.y(), top);
     QCOMPARE(config->batteryMedium_TXT->text(), medium);
     QCOMPARE(checkValue(config->allwaysOnTop_CHK), allwaysOnTop);
@@ -293,20 +304,47 @@ void tst_settings_load_save::clickReactionsOnlyOnAChange()
 
     Widget w;
     const bool aot = key == "AllwaysOnTop";
-    QCheckBox *box =
-        aot ? w.program.configForm()->allwaysOnTop_CHK : w.program.pomuConfigForm()->usePomu_CHK;
-    setCheckValue(box, before);
-    // The topmost state set against the stored value: only AOT_Check can bring it in line.
+    Settings &settings = w.program.settings();
+    (aot ? settings.allwaysOnTop : settings.pomuTalk) = before;
+    // The topmost state and the talk switch set against the stored value: only the click
+    // reaction can bring them in line.
     if (aot)
-        main_FORM::SetTopMost(&w.form, stored == 1 ? 0 : -1);
-    QSignalSpy reactions(box, &QCheckBox::stateChanged);
+        w.form.SetTopMost(&w.form, stored == 1 ? 0 : -1);
+    const qint16 unlike = 7;
+    w.program.pomuEngine().talkState = unlike;
 
     w.load(key + "=" + QByteArray::number(stored) + "\r\n");
 
-    QCOMPARE(checkValue(box), stored);
-    QCOMPARE(reactions.size(), reacts ? 1 : 0);
+    QCOMPARE(aot ? settings.allwaysOnTop : settings.pomuTalk, stored);
     if (aot)
         QCOMPARE(topMost(w.form), reacts ? stored == 1 : stored != 1);
+    else
+        QCOMPARE(w.program.pomuEngine().talkState, reacts ? qint16(stored) : unlike);
+    // Reading the file makes no window; one made later shows the value.
+    QVERIFY(!w.program.hasConfigForm());
+    QVERIFY(!w.program.hasPomuConfigForm());
+    QCheckBox *box =
+        aot ? w.program.configForm()->allwaysOnTop_CHK : w.program.pomuConfigForm()->usePomu_CHK;
+    QCOMPARE(checkValue(box), stored);
+}
+
+void tst_settings_load_save::saveWritesTheUsersPlace()
+{
+    // A place from a larger screen is shown wholly on this one (offscreen: 800 x 800); the
+    // file keeps it, so that the widget is back there on that screen.
+    Widget w;
+    const QByteArray place = "WindowPositionLeft=27000\r\nWindowPositionTop=15000\r\n";
+    w.load(place);
+    w.form.showAtPlace();
+    QCOMPARE(w.form.pos(), QPoint(800 - w.form.width(), 800 - w.form.height()));
+    w.program.Save_INI();
+    QVERIFY2(w.saved().startsWith(place), w.saved().constData());
+    // An edge button is the user's: the shown place it gives is saved.
+    w.program.configForm()->windowPositionRL_OPT[1]->click();
+    w.program.Save_INI();
+    QVERIFY2(w.saved().startsWith("WindowPositionLeft=0\r\nWindowPositionTop=" +
+                                  QByteArray::number((800 - w.form.height()) * 15) + "\r\n"),
+             w.saved().constData());
 }
 
 void tst_settings_load_save::saveWhereTheFolderCannotBe()

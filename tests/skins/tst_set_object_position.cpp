@@ -1,3 +1,4 @@
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include "app/Program.h"
@@ -50,8 +51,8 @@ void tst_set_object_position::faceSizesTheWindow()
     widget->writeSkin(QStringLiteral("big"), "FontColor=0\r\n", QSize(200, 120));
     QVERIFY(program->SetObjectPosition(QStringLiteral("big")));
     QCOMPARE(form->size(), QSize(200, 120));
-    QCOMPARE(form->base_PCT->size(), QSize(200, 120));
-    QCOMPARE(form->mask_LBL->geometry(), QRect(0, 0, 200, 120));
+    QCOMPARE(findLabel(*form, "base_PCT")->size(), QSize(200, 120));
+    QCOMPARE(findLabel(*form, "mask_LBL")->geometry(), QRect(0, 0, 200, 120));
 }
 
 void tst_set_object_position::placesFromTheSkin()
@@ -60,19 +61,23 @@ void tst_set_object_position::placesFromTheSkin()
                       "PowerSource=20,30,99\r\nBatteryStatus=21,46\r\nBatteryTime=22,62\r\n"
                       "ProgressBar=10,80\r\nFontColor=0\r\n");
     QVERIFY(program->SetObjectPosition(QStringLiteral("s")));
-    const int h = form->barPercente0_LBL->height();
-    QCOMPARE(form->powerSourceCAP_LBL->pos(), QPoint(20, 30));
-    QCOMPARE(form->batteryStatusCAP_LBL->pos(), QPoint(21, 46));
-    QCOMPARE(form->batteryTimeCAP_LBL->pos(), QPoint(22, 62));
-    QCOMPARE(form->powerSource_LBL->pos(), QPoint(20 + form->powerSourceCAP_LBL->width(), 30));
-    QCOMPARE(form->batteryTime_LBL->pos(), QPoint(22 + form->batteryTimeCAP_LBL->width(), 62));
-    QCOMPARE(form->barBase_PCT->pos(), QPoint(10, 80 + h));
-    QCOMPARE(form->bar_PCT->geometry(), QRect(10, 80 + h, 0, form->bar_PCT->height()));
-    QCOMPARE(form->barPercente0_LBL->pos(), QPoint(10, 79));
-    const QRect frame = form->barBase_PCT->geometry();
-    QCOMPARE(form->barPercente100_LBL->geometry().right(), frame.right());
-    QCOMPARE(form->barPercente100_LBL->y(), frame.y() - form->barPercente100_LBL->height() - 1);
-    const QRect percent = form->batteryLifePercent_LBL->geometry();
+    const int h = findLabel(*form, "barPercente0_LBL")->height();
+    QCOMPARE(findLabel(*form, "powerSourceCAP_LBL")->pos(), QPoint(20, 30));
+    QCOMPARE(findLabel(*form, "batteryStatusCAP_LBL")->pos(), QPoint(21, 46));
+    QCOMPARE(findLabel(*form, "batteryTimeCAP_LBL")->pos(), QPoint(22, 62));
+    QCOMPARE(findLabel(*form, "powerSource_LBL")->pos(),
+             QPoint(20 + findLabel(*form, "powerSourceCAP_LBL")->width(), 30));
+    QCOMPARE(findLabel(*form, "batteryTime_LBL")->pos(),
+             QPoint(22 + findLabel(*form, "batteryTimeCAP_LBL")->width(), 62));
+    QCOMPARE(findLabel(*form, "barBase_PCT")->pos(), QPoint(10, 80 + h));
+    QCOMPARE(findLabel(*form, "bar_PCT")->geometry(),
+             QRect(10, 80 + h, 0, findLabel(*form, "bar_PCT")->height()));
+    QCOMPARE(findLabel(*form, "barPercente0_LBL")->pos(), QPoint(10, 79));
+    const QRect frame = findLabel(*form, "barBase_PCT")->geometry();
+    QCOMPARE(findLabel(*form, "barPercente100_LBL")->geometry().right(), frame.right());
+    QCOMPARE(findLabel(*form, "barPercente100_LBL")->y(),
+             frame.y() - findLabel(*form, "barPercente100_LBL")->height() - 1);
+    const QRect percent = findLabel(*form, "batteryLifePercent_LBL")->geometry();
     QVERIFY(qAbs((percent.left() - frame.left()) - (frame.right() - percent.right())) <= 1);
 }
 
@@ -89,13 +94,13 @@ void tst_set_object_position::ownBarThenBuiltInBar()
 {
     widget->writeSkin(QStringLiteral("own"), "FontColor=0\r\n", QSize(150, 92), true);
     widget->writeSkin(QStringLiteral("plain"), "FontColor=0\r\n");
-    const qint64 builtIn = form->bakBar_PCT->pixmap().cacheKey();
+    const qint64 builtIn = findLabel(*form, "bakBar_PCT")->pixmap().cacheKey();
 
     QVERIFY(program->SetObjectPosition(QStringLiteral("own")));
-    QCOMPARE(form->bar_PCT->pixmap().toImage().pixelColor(0, 0), QColor(Qt::magenta));
+    QCOMPARE(findLabel(*form, "bar_PCT")->pixmap().toImage().pixelColor(0, 0), QColor(Qt::magenta));
     QVERIFY(program->SetObjectPosition(QStringLiteral("plain")));
-    QCOMPARE(form->bar_PCT->pixmap().cacheKey(), builtIn);
-    QCOMPARE(form->bakBar_PCT->pixmap().cacheKey(), builtIn);
+    QCOMPARE(findLabel(*form, "bar_PCT")->pixmap().cacheKey(), builtIn);
+    QCOMPARE(findLabel(*form, "bakBar_PCT")->pixmap().cacheKey(), builtIn);
 }
 
 void tst_set_object_position::switchKeepsPlacesTheSecondSkinLacks()
@@ -104,12 +109,14 @@ void tst_set_object_position::switchKeepsPlacesTheSecondSkinLacks()
                       "PowerSource=30,5\r\nProgressBar=10,80\r\nFontColor=FF0000\r\n");
     widget->writeSkin(QStringLiteral("second"), "BatteryTime=50,60\r\nFontColor=00FF00\r\n");
     QVERIFY(program->SetObjectPosition(QStringLiteral("first")));
-    const QPoint bar = form->barBase_PCT->pos();
+    const QPoint bar = findLabel(*form, "barBase_PCT")->pos();
     QVERIFY(program->SetObjectPosition(QStringLiteral("second")));
-    QCOMPARE(form->powerSourceCAP_LBL->pos(), QPoint(30, 5));
-    QCOMPARE(form->batteryTimeCAP_LBL->pos(), QPoint(50, 60));
-    QCOMPARE(form->barBase_PCT->pos(), bar);
-    QCOMPARE(form->powerSource_LBL->palette().color(form->powerSource_LBL->foregroundRole()),
+    QCOMPARE(findLabel(*form, "powerSourceCAP_LBL")->pos(), QPoint(30, 5));
+    QCOMPARE(findLabel(*form, "batteryTimeCAP_LBL")->pos(), QPoint(50, 60));
+    QCOMPARE(findLabel(*form, "barBase_PCT")->pos(), bar);
+    QCOMPARE(findLabel(*form, "powerSource_LBL")
+                 ->palette()
+                 .color(findLabel(*form, "powerSource_LBL")->foregroundRole()),
              QColor(Qt::green));
 }
 

@@ -1,3 +1,4 @@
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include "app/Program.h"
@@ -33,9 +34,9 @@ void tst_shipped_skins::render(main_FORM &form, const QString &name)
 
 void tst_shipped_skins::labelsOnFace(main_FORM &form)
 {
-    const QRect face = form.base_PCT->rect();
-    for (QLabel *label : form.base_PCT->findChildren<QLabel *>()) {
-        if (label == form.bar_PCT)
+    const QRect face = findLabel(form, "base_PCT")->rect();
+    for (QLabel *label : findLabel(form, "base_PCT")->findChildren<QLabel *>()) {
+        if (label == findLabel(form, "bar_PCT"))
             continue; // collapsed until the next display refresh
         QVERIFY2(face.contains(label->geometry()),
                  qPrintable(label->objectName() + QStringLiteral(" lies outside the face")));
@@ -46,10 +47,12 @@ void tst_shipped_skins::builtInFace()
 {
     WidgetFixture widget({1, 1, 100, 1}, true);
     main_FORM &form = widget.form;
-    form.resize(form.base_PCT->size());
-    form.mask_LBL->setGeometry(form.base_PCT->rect());
-    form.bar_PCT->resize(form.barBase_PCT->width() * 3 / 4, form.bar_PCT->height());
-    QCOMPARE(form.base_PCT->size(), QSize(150, 92));
+    form.resize(findLabel(form, "base_PCT")->size());
+    findLabel(form, "mask_LBL")->setGeometry(findLabel(form, "base_PCT")->rect());
+    findLabel(form, "bar_PCT")
+        ->resize(findLabel(form, "barBase_PCT")->width() * 3 / 4,
+                 findLabel(form, "bar_PCT")->height());
+    QCOMPARE(findLabel(form, "base_PCT")->size(), QSize(150, 92));
     render(form, QStringLiteral("built-in"));
 }
 
@@ -72,14 +75,16 @@ void tst_shipped_skins::shipped()
     widget.readyForSkins();
     QVERIFY(program.SetObjectPosition(name));
     labelsOnFace(form);
-    form.bar_PCT->resize(form.barBase_PCT->width() * 3 / 4, form.bar_PCT->height());
+    findLabel(form, "bar_PCT")
+        ->resize(findLabel(form, "barBase_PCT")->width() * 3 / 4,
+                 findLabel(form, "bar_PCT")->height());
     render(form, name);
 
     skinSelect_FORM *chooser = program.skinSelectForm();
     const QList<QListWidgetItem *> items = chooser->skinList_LST->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     chooser->skinList_LST->setCurrentItem(items.first());
-    QCOMPARE(chooser->facePreview_PCT->size(), form.base_PCT->size());
+    QCOMPARE(chooser->facePreview_PCT->size(), findLabel(form, "base_PCT")->size());
     QVERIFY(!chooser->bar_PCT->pixmap().isNull());
     chooser->grab().save(QStringLiteral(TOVARIN_BINARY_DIR "/renders/chooser-") + name +
                          QStringLiteral(".png"));

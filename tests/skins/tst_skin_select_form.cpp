@@ -1,7 +1,9 @@
+#include "support/FormLabel.h"
 #include "support/WidgetFixture.h"
 
 #include "app/Program.h"
 #include "forms/Twips.h"
+#include "platform/screen/NullWindowSystem.h"
 #include "skins/skinSelect_FORM.h"
 
 #include <QDir>
@@ -132,7 +134,7 @@ void tst_skin_select_form::selectionPreviewsAndFits()
     QCOMPARE(chooser->pos(), QPoint(40, 30));
     QCOMPARE(chooser->skinList_LST->size(), QSize(px(1935), px(2400)));
     // Previewing applies nothing.
-    QVERIFY(program->backPicture.isEmpty());
+    QVERIFY(program->settings().backPicture.isEmpty());
     QVERIFY(form->size() != face);
 }
 
@@ -144,7 +146,8 @@ void tst_skin_select_form::builtInBarAfterOwnBar()
     select(QStringLiteral("own"));
     QCOMPARE(chooser->bar_PCT->pixmap().toImage().pixelColor(0, 0), QColor(Qt::magenta));
     select(QStringLiteral("plain"));
-    QCOMPARE(chooser->bar_PCT->pixmap().cacheKey(), form->bakBar_PCT->pixmap().cacheKey());
+    QCOMPARE(chooser->bar_PCT->pixmap().cacheKey(),
+             findLabel(*form, "bakBar_PCT")->pixmap().cacheKey());
     QCOMPARE(chooser->bar_PCT->size(), QSize(px(2055), px(255)));
 }
 
@@ -170,7 +173,7 @@ void tst_skin_select_form::doubleClickAppliesAndRecords()
     select(QStringLiteral("one"));
     chooser->skinList_LST_DblClick();
     QCOMPARE(form->size(), QSize(200, 120));
-    QCOMPARE(program->backPicture, QStringLiteral("one"));
+    QCOMPARE(program->settings().backPicture, QStringLiteral("one"));
     QVERIFY(chooser->isVisible());
 }
 
@@ -184,7 +187,7 @@ void tst_skin_select_form::doubleClickOnIncompleteSkinRecordsNothing()
     const WidgetFixture::SkinState before = widget->skinState();
     select(QStringLiteral("broken"));
     chooser->skinList_LST_DblClick();
-    QCOMPARE(program->backPicture, QStringLiteral("good"));
+    QCOMPARE(program->settings().backPicture, QStringLiteral("good"));
     QVERIFY(widget->skinState() == before);
 }
 
@@ -196,7 +199,7 @@ void tst_skin_select_form::nothingSelectedDoesNothing()
     chooser->skinList_LST_Click();
     chooser->skinList_LST_DblClick();
     QCOMPARE(chooser->size(), size);
-    QVERIFY(program->backPicture.isEmpty());
+    QVERIFY(program->settings().backPicture.isEmpty());
 }
 
 void tst_skin_select_form::escapeHidesWhereverTheFocusIs()
@@ -234,7 +237,8 @@ void tst_skin_select_form::asksForTheSkinWithoutAWidget()
     widget->writeSkin(QStringLiteral("one"), "FontColor=0\r\n");
     QPixmap builtIn(10, 4);
     builtIn.fill(Qt::red);
-    skinSelect_FORM chooser;
+    NullWindowSystem windows;
+    skinSelect_FORM chooser(windows);
     chooser.setPreviewSource(dir->file(QStringLiteral("skin")), builtIn);
     chooser.Form_Load(dir->file(QStringLiteral("skin")));
     QSignalSpy chosen(&chooser, &skinSelect_FORM::skinChosen);
@@ -244,7 +248,7 @@ void tst_skin_select_form::asksForTheSkinWithoutAWidget()
     chooser.skinList_LST_DblClick();
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("one"));
-    QVERIFY(program->backPicture.isEmpty());
+    QVERIFY(program->settings().backPicture.isEmpty());
 }
 
 QTEST_MAIN(tst_skin_select_form)

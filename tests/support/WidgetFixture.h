@@ -6,6 +6,7 @@
 #include "app/Program.h"
 #include "log/debug_FORM.h"
 #include "power/PowerTracker.h"
+#include "support/FormLabel.h"
 
 #include <QColor>
 #include <QImage>
@@ -13,12 +14,16 @@
 #include <QList>
 #include <QRect>
 
+#include <memory>
+
 // The program and its widget over a fake power source and a program folder of the test's own.
 // Ending the program only counts, so that the test goes on after it. Every script the power state
 // hands over is recorded in order.
 struct WidgetFixture {
-    explicit WidgetFixture(PowerReadings readings = {1, 1, 100, 1}, bool withShippedFiles = false)
-        : power(readings), dir(withShippedFiles)
+    // windows: a window system of the test's, which outlives the fixture; else the display's.
+    explicit WidgetFixture(PowerReadings readings = {1, 1, 100, 1}, bool withShippedFiles = false,
+                           WindowSystem *windows = nullptr)
+        : power(readings), dir(withShippedFiles), givenWindows(windows)
     {
         program.endProcess = [this] { ++ended; };
         QObject::connect(&program.powerTracker(), &PowerTracker::speak,
@@ -29,7 +34,7 @@ struct WidgetFixture {
     // no sampling tick comes but the test's own.
     void useKeyedMessages()
     {
-        form.batteryCheck_TMR.setEnabled(false);
+        form.batteryCheck_TMR().setEnabled(false);
         program.messageTable = SpokenScripts::keyedTable();
         dir.write(QStringLiteral("pomu_sstp.txt"), SpokenScripts::keyedFile());
     }
@@ -39,7 +44,11 @@ struct WidgetFixture {
 
     FakePowerSource power;
     ProgramFolderFixture dir;
-    Program program{power, dir.path()};
+    WindowSystem *givenWindows = nullptr;
+    std::unique_ptr<Program> ownProgram{
+        givenWindows ? std::make_unique<Program>(power, *givenWindows, dir.path())
+                     : std::make_unique<Program>(power, dir.path())};
+    Program &program = *ownProgram;
     main_FORM &form = program.widget();
     int ended = 0;
 
@@ -49,7 +58,7 @@ struct WidgetFixture {
     void readyForSkins()
     {
         program.skinPath = dir.file(QStringLiteral("skin"));
-        form.bakBar_PCT->setPixmap(form.bar_PCT->pixmap());
+        findLabel(form, "bakBar_PCT")->setPixmap(findLabel(form, "bar_PCT")->pixmap());
     }
 
     void writePicture(const QString &file, QSize size, QColor color) const
@@ -74,9 +83,11 @@ struct WidgetFixture {
     // The nine labels a skin's font colour reaches.
     QList<QLabel *> colouredLabels() const
     {
-        return {form.powerSourceCAP_LBL, form.powerSource_LBL,        form.batteryStatusCAP_LBL,
-                form.batteryStatus_LBL,  form.batteryTimeCAP_LBL,     form.batteryTime_LBL,
-                form.barPercente0_LBL,   form.batteryLifePercent_LBL, form.barPercente100_LBL};
+        return {findLabel(form, "powerSourceCAP_LBL"),   findLabel(form, "powerSource_LBL"),
+                findLabel(form, "batteryStatusCAP_LBL"), findLabel(form, "batteryStatus_LBL"),
+                findLabel(form, "batteryTimeCAP_LBL"),   findLabel(form, "batteryTime_LBL"),
+                findLabel(form, "barPercente0_LBL"),     findLabel(form, "batteryLifePercent_LBL"),
+                findLabel(form, "barPercente100_LBL")};
     }
 
     // Everything a skin may change on the widget, to tell whether anything did.
@@ -98,11 +109,11 @@ struct WidgetFixture {
     {
         SkinState s;
         s.window = form.size();
-        for (QWidget *w : form.base_PCT->findChildren<QWidget *>())
+        for (QWidget *w : findLabel(form, "base_PCT")->findChildren<QWidget *>())
             s.places.append(w->geometry());
-        s.places.append(form.base_PCT->geometry());
-        s.face = form.base_PCT->pixmap().cacheKey();
-        s.bar = form.bar_PCT->pixmap().cacheKey();
+        s.places.append(findLabel(form, "base_PCT")->geometry());
+        s.face = findLabel(form, "base_PCT")->pixmap().cacheKey();
+        s.bar = findLabel(form, "bar_PCT")->pixmap().cacheKey();
         for (QLabel *label : colouredLabels())
             s.colors.append(label->palette().color(label->foregroundRole()));
         return s;

@@ -6,7 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
-FixedSizeKeeper::FixedSizeKeeper(QWidget *window) : QObject(window), m_window(window)
+FixedSizeKeeper::FixedSizeKeeper(QWidget *window, WindowSystem &windowSystem)
+    : QObject(window), m_window(window), m_system(windowSystem)
 {
     window->installEventFilter(this);
 }
@@ -46,5 +47,5 @@ void FixedSizeKeeper::restore()
 {
     m_scheduled = false;
     if (m_window->size() != m_window->minimumSize() && m_window->isVisible())
-        WindowSystem::instance().restoreSize(m_window, m_placeKnown ? m_place : m_window->pos());
+        m_system.restoreSize(m_window, m_placeKnown ? m_place : m_window->pos());
 }

@@ -5,6 +5,7 @@
 #include <QSize>
 
 class QWidget;
+class WindowSystem;
 
 // Puts a fixed-size window back to its size when the window manager resizes it anyway (a
 // compositor's resize command ignores the size hints): the face would otherwise sit in a grey
@@ -14,8 +15,8 @@ class FixedSizeKeeper : public QObject
 {
     Q_OBJECT
 public:
-    // Watches window, which it belongs to.
-    explicit FixedSizeKeeper(QWidget *window);
+    // Watches window, which it belongs to; windowSystem gives it its size back.
+    FixedSizeKeeper(QWidget *window, WindowSystem &windowSystem);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -24,6 +25,7 @@ private:
     void restore();
 
     QWidget *m_window;
+    WindowSystem &m_system;
     // The size last undone, and whether the manager gave that one again straight after.
     QSize m_undone;
     // Where the window was while it had its size: managers keep the centre or the corner of

@@ -20,8 +20,8 @@ constexpr int kMostPutBacks = 3;
 
 } // namespace
 
-WindowPlacement::WindowPlacement(QWidget *window)
-    : QObject(window), m_window(window), m_user(window->pos())
+WindowPlacement::WindowPlacement(QWidget *window, WindowSystem &windowSystem)
+    : QObject(window), m_window(window), m_system(windowSystem), m_user(window->pos())
 {
     m_window->installEventFilter(this);
     m_pointerPoll.setInterval(kPollMs);
@@ -56,13 +56,13 @@ void WindowPlacement::monitorsChanged()
 
 QPoint WindowPlacement::deviceOf(const QPointF &place) const
 {
-    return ScreenPlace::placeToDevice(WindowSystem::monitors(), place, m_window->size());
+    return ScreenPlace::placeToDevice(m_system.monitors(), place, m_window->size());
 }
 
 QPointF WindowPlacement::shownPlace() const
 {
     const QRect rounded(m_user.toPoint(), m_window->size());
-    const QPoint shown = ScreenPlace::shownPlace(WindowSystem::monitors(), rounded);
+    const QPoint shown = ScreenPlace::shownPlace(m_system.monitors(), rounded);
     // Wholly on the monitors: the place itself, to its device pixel.
     return shown == rounded.topLeft() ? m_user : QPointF(shown);
 }
@@ -77,9 +77,17 @@ void WindowPlacement::setTop(double y)
     moveTo(QPointF(m_user.x(), y));
 }
 
+void WindowPlacement::setUserPlace(const QPointF &place)
+{
+    const bool changed = place != m_user;
+    m_user = place;
+    if (changed)
+        emit userPlaceChanged(m_user);
+}
+
 void WindowPlacement::moveTo(const QPointF &place)
 {
-    m_user = place;
+    setUserPlace(place);
     m_refusedKnown = false;
     m_putBacks = 0;
     apply();
@@ -89,7 +97,7 @@ void WindowPlacement::placeAtEdge(Qt::Orientation orientation, int index)
 {
     // From where the widget is shown, on the monitor it is shown on, in device pixels: the
     // logical size of a monitor at a fractional scale is rounded.
-    const ScreenPlace::Monitors monitors = WindowSystem::monitors();
+    const ScreenPlace::Monitors monitors = m_system.monitors();
     const QPoint device = ScreenPlace::atEdgeOnDevice(
         monitors, deviceOf(shownPlace()), m_window->size(), orientation == Qt::Horizontal, index);
     moveTo(ScreenPlace::placeFromDevice(monitors, device, m_window->size()));
@@ -106,7 +114,7 @@ void WindowPlacement::apply()
     const QPointF shown = shownPlace();
     m_put = deviceOf(shown);
     m_putKnown = true;
-    WindowSystem::instance().moveShown(m_window, shown);
+    m_system.moveShown(m_window, shown);
 }
 
 void WindowPlacement::prepareShow()
@@ -117,15 +125,15 @@ void WindowPlacement::prepareShow()
     m_put = deviceOf(shown);
     m_putKnown = true;
     m_window->move(shown.toPoint());
-    WindowSystem::instance().placeBeforeShow(m_window, m_put);
+    m_system.placeBeforeShow(m_window, m_put);
 }
 
 void WindowPlacement::pressedAt(const QMouseEvent &event, const QPointF &local, bool keepPlace)
 {
     if (m_managerDrag)
         finishDrag();
-    WindowSystem &system = WindowSystem::instance();
-    const ScreenPlace::Monitors monitors = WindowSystem::monitors();
+    WindowSystem &system = m_system;
+    const ScreenPlace::Monitors monitors = m_system.monitors();
     // Qt's record of the window can still say where it was before the window manager placed
     // it; in the middle of a drag of its own the place it last asked for is the fresher one.
     m_pressWindow = keepPlace && m_ownDrag && m_putKnown ? m_put : system.nativePosition(m_window);
@@ -139,7 +147,7 @@ void WindowPlacement::pressedAt(const QMouseEvent &event, const QPointF &local, 
 
 QPointF WindowPlacement::pointerAt(const QMouseEvent &event, const QPointF &local) const
 {
-    WindowSystem &system = WindowSystem::instance();
+    WindowSystem &system = m_system;
     const int type =
         event.type() == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress : event.type();
     QPointF screen, window;
@@ -149,7 +157,7 @@ QPointF WindowPlacement::pointerAt(const QMouseEvent &event, const QPointF &loca
         return QPointF(m_pressWindow) + (known ? window : local * m_pressScale);
     if (known)
         return screen;
-    const ScreenPlace::Monitors monitors = WindowSystem::monitors();
+    const ScreenPlace::Monitors monitors = m_system.monitors();
     const QPointF global = event.globalPosition();
     const int at = ScreenPlace::monitorOf(monitors, QRect(global.toPoint(), QSize(1, 1)));
     return ScreenPlace::pointToDevice(monitors, at, global);
@@ -176,7 +184,7 @@ QPoint WindowPlacement::releasedAt(const QMouseEvent &event, const QPointF &loca
     // Where the pointer's place in the window is kept from the press, a release carries the
     // place of the last motion measured from the window's place then, which the window's own
     // moves have left behind; the motion itself said where the pointer was.
-    if (m_movedKnown && WindowSystem::instance().pointerFromPressPlace())
+    if (m_movedKnown && m_system.pointerFromPressPlace())
         return m_moved;
     return rounded(pointerAt(event, local));
 }
@@ -188,7 +196,7 @@ bool WindowPlacement::movedFromPress(const QPoint &pointer) const
 
 void WindowPlacement::userMovedTo(const QPoint &device)
 {
-    m_user = ScreenPlace::placeFromDevice(WindowSystem::monitors(), device, m_window->size());
+    setUserPlace(ScreenPlace::placeFromDevice(m_system.monitors(), device, m_window->size()));
     m_put = device;
     m_putKnown = true;
     m_refusedKnown = false;
@@ -202,7 +210,7 @@ void WindowPlacement::dragTo(const QPoint &pointer)
     m_ownDrag = true;
     userMovedTo(target);
     if (!there)
-        WindowSystem::instance().moveShown(m_window, m_user);
+        m_system.moveShown(m_window, m_user);
 }
 
 void WindowPlacement::dragHandedOver(const QPoint &pointer)
@@ -215,14 +223,14 @@ void WindowPlacement::dragHandedOver(const QPoint &pointer)
 
 void WindowPlacement::pollPointer()
 {
-    if (!WindowSystem::instance().pointerHeld())
+    if (!m_system.pointerHeld())
         finishDrag();
 }
 
 void WindowPlacement::finishDrag()
 {
     m_pointerPoll.stop();
-    WindowSystem &system = WindowSystem::instance();
+    WindowSystem &system = m_system;
     if (m_managerDrag) {
         m_managerDrag = false;
         // A manager that ran the drag from where the pointer was when it took it left the
@@ -255,7 +263,7 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Move && m_window->isVisible() &&
         !m_managerDrag && !m_managerOwnDrag) {
-        WindowSystem &system = WindowSystem::instance();
+        WindowSystem &system = m_system;
         const bool held = system.pointerHeld();
         // The moves of the program's own drag come back later than it asks for them.
         if (m_ownDrag && held)
@@ -281,7 +289,7 @@ void WindowPlacement::movedByOthers()
 {
     if (!m_window->isVisible() || m_managerDrag || m_managerOwnDrag)
         return;
-    const QPoint now = WindowSystem::instance().nativePosition(m_window);
+    const QPoint now = m_system.nativePosition(m_window);
     const QPointF shown = shownPlace();
     if (now == deviceOf(shown))
         return;
@@ -293,5 +301,5 @@ void WindowPlacement::movedByOthers()
     ++m_putBacks;
     m_put = deviceOf(shown);
     m_putKnown = true;
-    WindowSystem::instance().moveShown(m_window, shown);
+    m_system.moveShown(m_window, shown);
 }

@@ -8,6 +8,7 @@
 class QMouseEvent;
 class QScreen;
 class QWidget;
+class WindowSystem;
 
 // The widget's place as the user chose it, and the one path by which the program moves the
 // widget: the settings file, a drag, the edge buttons and every show go through here.
@@ -26,8 +27,8 @@ class WindowPlacement : public QObject
 {
     Q_OBJECT
 public:
-    // The window's place at this moment is the first user's place.
-    explicit WindowPlacement(QWidget *window);
+    // The window's place at this moment is the first user's place; windowSystem moves it.
+    WindowPlacement(QWidget *window, WindowSystem &windowSystem);
 
     // Logical pixels with the fraction that holds a device pixel at a fractional scale.
     QPointF userPlace() const { return m_user; }
@@ -65,7 +66,12 @@ public:
     // The press's pointer in device pixels, to hand to the window manager.
     QPoint pressOnScreen() const { return m_pressPointer.toPoint(); }
 
+signals:
+    // The user moved the widget (a place from the settings file, a drag, an edge button).
+    void userPlaceChanged(const QPointF &place);
+
 private:
+    void setUserPlace(const QPointF &place);
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The window to the shown place of the user's place.
     void apply();
@@ -81,6 +87,7 @@ private:
     QPointF pointerAt(const QMouseEvent &event, const QPointF &local) const;
 
     QWidget *m_window;
+    WindowSystem &m_system;
     QPointF m_user;
     // Where the program last put the shown window, in device pixels.
     QPoint m_put;

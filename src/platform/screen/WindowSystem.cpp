@@ -10,32 +10,13 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <memory>
-
-namespace {
-
-WindowSystem *g_replacement = nullptr;
-
-} // namespace
-
-void WindowSystem::setInstance(WindowSystem *replacement)
+std::unique_ptr<WindowSystem> WindowSystem::create()
 {
-    g_replacement = replacement;
-}
-
-WindowSystem &WindowSystem::instance()
-{
-    if (g_replacement)
-        return *g_replacement;
     // The one place that chooses: the X server the application is connected to, or none.
-    static const std::unique_ptr<WindowSystem> current = []() -> std::unique_ptr<WindowSystem> {
-        auto *x11 =
-            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (x11 && x11->connection())
-            return std::make_unique<X11WindowSystem>(x11->connection());
-        return std::make_unique<NullWindowSystem>();
-    }();
-    return *current;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection())
+        return std::make_unique<X11WindowSystem>(x11->connection());
+    return std::make_unique<NullWindowSystem>();
 }
 
 void WindowSystem::restoreSize(QWidget *window, const QPoint &place)
@@ -60,10 +41,9 @@ QSize WindowSystem::screenSize()
 ScreenPlace::Monitors WindowSystem::monitors()
 {
     ScreenPlace::Monitors found;
-    WindowSystem &system = instance();
     for (const QScreen *screen : QGuiApplication::screens())
-        found.append({screen->geometry(), screen->devicePixelRatio(),
-                      system.nativeMonitor(screen->geometry())});
+        found.append(
+            {screen->geometry(), screen->devicePixelRatio(), nativeMonitor(screen->geometry())});
     return found;
 }
 

@@ -6,18 +6,19 @@
 #include <QPoint>
 #include <QSize>
 
+#include <memory>
+
 class QWidget;
 
 // What the widget needs from the window system beyond plain Qt. One implementation is chosen
-// for the platform the program runs on (instance()).
+// for the platform the program runs on (create()); whoever needs one is handed it.
 class WindowSystem : public QObject
 {
     Q_OBJECT
 public:
-    // The window system of the running application, created at the first call.
-    static WindowSystem &instance();
-    // A stand-in used in place of the chosen one (tests); nullptr returns to the chosen one.
-    static void setInstance(WindowSystem *replacement);
+    // The one for the display the application is connected to: the X server's, or one that
+    // does plain Qt only.
+    static std::unique_ptr<WindowSystem> create();
 
     // Keep a window's button out of task bars and pagers (on X11: _NET_WM_STATE_SKIP_TASKBAR).
     // Safe to call before the window is mapped and again while it is mapped.
@@ -86,7 +87,7 @@ public:
     static QSize screenSize();
     // Every monitor as Qt maps it (logical geometry and scale), with its device pixels as
     // the window system has them.
-    static ScreenPlace::Monitors monitors();
+    ScreenPlace::Monitors monitors();
 
 signals:
     // An XEmbed notification area took its selection (it started after the program).

@@ -82,11 +82,21 @@ InstanceLock::InstanceLock(const QString &runtimeFolder, const QString &key, QOb
 
 InstanceLock::~InstanceLock()
 {
+    release();
+}
+
+void InstanceLock::release()
+{
     // The connections first, while their handlers may still count them.
     qDeleteAll(m_server.findChildren<QLocalSocket *>(QString(), Qt::FindDirectChildrenOnly));
+    const bool listening = m_server.isListening();
     m_server.close();
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    if (listening)
+        QLocalServer::removeServer(m_socketPath);
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 QString InstanceLock::userRuntimeFolder()
@@ -264,6 +274,9 @@ InstanceLock::Start InstanceLock::claim(int timeoutMs)
                      qPrintable(m_lockPath));
         return HandedOver;
     }
+    // It may have ended meanwhile, its socket gone first.
+    if (acquire() == Held)
+        return First;
     std::fprintf(stderr,
                  "Tovarin: the process holding %s does not answer; starting without the "
                  "one-widget lock\n",

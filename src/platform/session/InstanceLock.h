@@ -59,6 +59,9 @@ public:
     bool tellRunning(int timeoutMs = 3000);
     // A start's whole decision, with one stderr line for each start that is not the first.
     Start claim(int timeoutMs = 3000);
+    // At the end: the socket is removed while the lock is still held (no later start can
+    // have made one of its own there yet), then the lock is let go. The lock file stays.
+    void release();
 
     // Why the lock cannot be made; empty otherwise.
     QString problem() const { return m_problem; }

@@ -25,10 +25,11 @@ constexpr int kAnswerMs = 1000;
 
 } // namespace
 
-TrayWatcher::TrayWatcher(QObject *parent)
-    : QObject(parent), m_watcher(kWatcherService, QDBusConnection::sessionBus(),
-                                 QDBusServiceWatcher::WatchForRegistration |
-                                     QDBusServiceWatcher::WatchForUnregistration),
+TrayWatcher::TrayWatcher(WindowSystem &windowSystem, QObject *parent)
+    : QObject(parent), m_windows(windowSystem),
+      m_watcher(kWatcherService, QDBusConnection::sessionBus(),
+                QDBusServiceWatcher::WatchForRegistration |
+                    QDBusServiceWatcher::WatchForUnregistration),
       m_plasmaShell(kPlasmaShell, QDBusConnection::sessionBus(),
                     QDBusServiceWatcher::WatchForRegistration |
                         QDBusServiceWatcher::WatchForUnregistration)
@@ -54,9 +55,8 @@ TrayWatcher::TrayWatcher(QObject *parent)
     QDBusConnection::sessionBus().connect(QString(), kWatcherPath, kWatcherService,
                                           QStringLiteral("StatusNotifierHostUnregistered"), this,
                                           SLOT(lost()));
-    connect(&WindowSystem::instance(), &WindowSystem::xembedTrayAppeared, this,
-            &TrayWatcher::noticed);
-    connect(&WindowSystem::instance(), &WindowSystem::xembedTrayGone, this, &TrayWatcher::lost);
+    connect(&m_windows, &WindowSystem::xembedTrayAppeared, this, &TrayWatcher::noticed);
+    connect(&m_windows, &WindowSystem::xembedTrayGone, this, &TrayWatcher::lost);
 }
 
 bool TrayWatcher::neededHere()
@@ -112,7 +112,7 @@ bool TrayWatcher::plasmaWatcher() const
 
 bool TrayWatcher::xembedTray() const
 {
-    WindowSystem &windows = WindowSystem::instance();
+    WindowSystem &windows = m_windows;
     if (!windows.hasXEmbedTray())
         return false;
     return windows.xembedTrayProgram() != kXEmbedProxy || statusNotifierHost();

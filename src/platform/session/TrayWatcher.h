@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
+class WindowSystem;
+
 // The notification areas of the desktop: which exist now, and a signal when one starts while
 // the program runs (a StatusNotifierItem watcher or host on the session bus, or an XEmbed
 // tray taking its selection on the screen).
@@ -11,7 +13,8 @@ class TrayWatcher : public QObject
 {
     Q_OBJECT
 public:
-    explicit TrayWatcher(QObject *parent = nullptr);
+    // windowSystem tells of XEmbed trays.
+    explicit TrayWatcher(WindowSystem &windowSystem, QObject *parent = nullptr);
 
     // On X11, Qt 6.4 settles once per run, when the first tray icon is made, on the kind of
     // tray it uses (StatusNotifierItem or XEmbed): an icon is then best made once a tray
@@ -47,6 +50,7 @@ private:
     // The watcher is kded's, Plasma's service daemon, in a Plasma session.
     bool plasmaWatcher() const;
 
+    WindowSystem &m_windows;
     QDBusServiceWatcher m_watcher;
     QDBusServiceWatcher m_plasmaShell;
     bool m_plasmaShellSeen = false;

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include <linux/netlink.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -118,6 +120,7 @@ private slots:
     void classifiesUevents_data();
     void classifiesUevents();
     void ueventBringsAChangeAtOnce();
+    void userSpaceUeventIsRefused();
     void ueventOfAnotherSubsystemReadsNothing();
     void ueventAddListsAgain();
     void ueventSourceGoneLeavesTheChecks();
@@ -577,6 +580,48 @@ void tst_sysfs_power_source::ueventBringsAChangeAtOnce()
     QCOMPARE(fixture.source.readings(), reading(0, 0, 59));
     QTest::qWait(50);
     QCOMPARE(changed.count(), 2);
+}
+
+void tst_sysfs_power_source::userSpaceUeventIsRefused()
+{
+    // A process allowed to send on the uevent family (root, a container's root) is not the
+    // kernel: only the kernel's own messages (port 0) tell of a change.
+    QTemporaryDir root;
+    layOut(root.path(), mains("1") + battery("1", "Charging", "60"));
+    SysfsPowerSource source(root.path());
+    source.start();
+    const int listener =
+        ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+    QVERIFY(listener >= 0);
+    sockaddr_nl own{};
+    own.nl_family = AF_NETLINK;
+    socklen_t length = sizeof own;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&own), sizeof own) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&own), &length) == 0);
+    const int sender = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+    QVERIFY(sender >= 0);
+    sockaddr_nl to{};
+    to.nl_family = AF_NETLINK;
+    to.nl_pid = own.nl_pid;
+    const QByteArray message = uevent("change", "power_supply");
+    const ssize_t sent = ::sendto(sender, message.constData(), size_t(message.size()), 0,
+                                  reinterpret_cast<sockaddr *>(&to), sizeof to);
+    ::close(sender);
+    if (sent != message.size()) {
+        ::close(listener);
+        QSKIP("no sending on the uevent family here (it takes CAP_NET_ADMIN)");
+    }
+    pollfd waiting{listener, POLLIN, 0};
+    QCOMPARE(::poll(&waiting, 1, 5000), 1);
+
+    layOut(root.path(), mains("0") + battery("1", "Discharging", "60"));
+    QSignalSpy changed(&source, &PowerSource::PowerStatusChanged);
+    source.listenForUevents(listener);
+    // The message is read and set aside: the unplugging waits for the next check.
+    QTRY_COMPARE_WITH_TIMEOUT(::poll(&waiting, 1, 0), 0, 5000);
+    QTest::qWait(100);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(source.readings(), reading(1, 8, 60));
 }
 
 void tst_sysfs_power_source::ueventOfAnotherSubsystemReadsNothing()

@@ -2,6 +2,7 @@
 
 #include "platform/powersource/SysfsPowerSource.h"
 
+#include "support/FakeBusServer.h"
 #include "support/PowerReadingsPrinting.h"
 #include "support/UPowerMockBus.h"
 
@@ -59,6 +60,7 @@ private slots:
     void fallsBackWhileUPowerIsGone();
     void raisesOnlyOnChange();
     void silentUPowerIsWaitedForBoundedly();
+    void silentSystemBusIsWaitedForAboutASecond();
 
 private:
     UPowerMockBus m_bus;
@@ -173,6 +175,27 @@ void tst_system_power_source::silentUPowerIsWaitedForBoundedly()
     QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
     QVERIFY(!source.usesUPower());
     QCOMPARE(source.readings(), reading(1, 8, 57));
+}
+
+void tst_system_power_source::silentSystemBusIsWaitedForAboutASecond()
+{
+    // A bus that takes the connection and never answers: start-up waits for it once, about
+    // its start time-out, and goes on with the kernel's readings.
+    FakeBusServer silent(QStringLiteral("silent"), QStringLiteral("unix"));
+    QVERIFY(!silent.address().isEmpty());
+    const QByteArray address = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", silent.address().toUtf8());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("takes connections but does not answer"));
+    QElapsedTimer waited;
+    waited.start();
+    const std::unique_ptr<PowerSource> source = createSystemPowerSource(m_sysfs.path());
+    const qint64 elapsed = waited.elapsed();
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+    // Start-up waits about a second for the bus. Not a speed check: three seconds is far
+    // from any scheduling delay, and still short of a wait several times as long.
+    QVERIFY2(elapsed >= 900, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(source->readings(), reading(1, 8, 57));
 }
 
 QTEST_GUILESS_MAIN(tst_system_power_source)

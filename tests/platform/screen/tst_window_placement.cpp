@@ -45,12 +45,10 @@ class tst_window_placement : public QObject
         WindowPlacement *placement;
         Window()
         {
-            WindowSystem::setInstance(&manager);
             widget.setFixedSize(150, 92);
             widget.move(259, 120);
-            placement = new WindowPlacement(&widget);
+            placement = new WindowPlacement(&widget, manager);
         }
-        ~Window() { WindowSystem::setInstance(nullptr); }
         void show()
         {
             placement->prepareShow();
@@ -109,23 +107,41 @@ private slots:
         QVERIFY(w.manager.moves.isEmpty());
     }
 
-    void handedOverDragMakesUpTheLostSteps()
+    void handedOverDragMakesUpTheLostSteps_data()
     {
+        QTest::addColumn<QPointF>("press");
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<QPoint>("result");
         // Pressed at 279,150 on the window at 259,120; the manager took the drag 12 pixels
         // later and ran it to a release at 479,250: the window belongs at 459,220.
+        QTest::newRow("whole pixels") << QPointF(279, 150) << QPoint(479, 250) << QPoint(459, 220);
+        // A press between pixels (a scaled screen, a tablet): the move is rounded, either way.
+        QTest::newRow("press between pixels, right and down")
+            << QPointF(279.4, 150.6) << QPoint(479, 250) << QPoint(459, 219);
+        QTest::newRow("press between pixels, left and up")
+            << QPointF(279.6, 150.4) << QPoint(179, 50) << QPoint(158, 20);
+    }
+    void handedOverDragMakesUpTheLostSteps()
+    {
+        QFETCH(QPointF, press);
+        QFETCH(QPoint, release);
+        QFETCH(QPoint, result);
         Window w;
         w.show();
-        w.placement->pressedAt(mouse(QEvent::MouseButtonPress, QPointF(279, 150)), QPointF(20, 30));
+        w.placement->pressedAt(mouse(QEvent::MouseButtonPress, press), press - QPointF(259, 120));
         w.manager.held = true;
-        w.manager.pointer = QPoint(291, 150);
-        w.placement->dragHandedOver(w.manager.pointer);
-        w.managerMoves(QPoint(447, 220));
+        const QPoint handOver = press.toPoint() + QPoint(12, 0);
+        w.manager.pointer = handOver;
+        w.placement->dragHandedOver(handOver);
+        // The manager runs the window from where it took the drag.
+        const QPoint ranTo = QPoint(259, 120) + release - handOver;
+        w.managerMoves(ranTo);
         QTest::qWait(50);
         QVERIFY(w.manager.moves.isEmpty());
-        w.manager.pointer = QPoint(479, 250);
+        w.manager.pointer = release;
         w.manager.held = false;
-        QTRY_COMPARE(w.manager.moves, QList<QPoint>{QPoint(459, 220)});
-        QCOMPARE(w.placement->userPlace(), QPointF(459, 220));
+        QTRY_COMPARE(w.manager.moves, QList<QPoint>{result});
+        QCOMPARE(w.placement->userPlace(), QPointF(result));
     }
 
     void handedOverDragRunFromThePressIsLeftThere()

@@ -6,26 +6,26 @@
 #include <QWidget>
 #include <QWindow>
 
-// The window system is chosen once, from the platform the application runs on; offscreen
-// there is none to talk to, and only plain Qt is used.
+// The window system is chosen from the platform the application runs on; offscreen there is
+// none to talk to, and only plain Qt is used.
 class tst_window_system : public QObject
 {
     Q_OBJECT
 private slots:
     void offscreenGetsTheNullOne();
     void nullOneKeepsToQt();
-    void standInReplacesTheChosenOne();
+    void eachCreationIsItsOwn();
 };
 
 void tst_window_system::offscreenGetsTheNullOne()
 {
-    QVERIFY(dynamic_cast<NullWindowSystem *>(&WindowSystem::instance()));
-    QCOMPARE(&WindowSystem::instance(), &WindowSystem::instance());
+    const std::unique_ptr<WindowSystem> system = WindowSystem::create();
+    QVERIFY(dynamic_cast<NullWindowSystem *>(system.get()));
 }
 
 void tst_window_system::nullOneKeepsToQt()
 {
-    WindowSystem &system = WindowSystem::instance();
+    NullWindowSystem system;
     QWidget window;
     window.move(123, 45);
     QCOMPARE(system.position(&window), QPoint(123, 45));
@@ -49,14 +49,13 @@ void tst_window_system::nullOneKeepsToQt()
     QCOMPARE(window.winId(), native);
 }
 
-void tst_window_system::standInReplacesTheChosenOne()
+void tst_window_system::eachCreationIsItsOwn()
 {
-    WindowSystem &chosen = WindowSystem::instance();
-    NullWindowSystem standIn;
-    WindowSystem::setInstance(&standIn);
-    QCOMPARE(&WindowSystem::instance(), static_cast<WindowSystem *>(&standIn));
-    WindowSystem::setInstance(nullptr);
-    QCOMPARE(&WindowSystem::instance(), &chosen);
+    // No process-wide one: whoever makes one hands it on, and two never share state.
+    const std::unique_ptr<WindowSystem> first = WindowSystem::create();
+    const std::unique_ptr<WindowSystem> second = WindowSystem::create();
+    QVERIFY(first && second);
+    QVERIFY(first.get() != second.get());
 }
 
 QTEST_MAIN(tst_window_system)

@@ -19,12 +19,17 @@ enum class Place { Missing, Own, OwnOpen, Others, Link };
 Q_DECLARE_METATYPE(Place)
 
 // Run as "hold FOLDER KEY", this program is a running widget's stand-in in a process of its
-// own: it takes the lock, says "locked" and then "shown" for every request.
-static int holdLock(const QString &folder, const QString &key)
+// own: it takes the lock, says "locked" and then "shown" for every request. As "end FOLDER
+// KEY" it is a widget caught ending: its socket gone, its lock held for half a second more.
+static int holdLock(const QString &folder, const QString &key, bool ending)
 {
     InstanceLock lock(folder, key);
     if (lock.acquire() != InstanceLock::Held)
         return 3;
+    if (ending) {
+        QLocalServer::removeServer(lock.socketPath());
+        QTimer::singleShot(500, [] { QCoreApplication::exit(0); });
+    }
     QObject::connect(&lock, &InstanceLock::showRequested, [] {
         std::puts("shown");
         std::fflush(stdout);
@@ -42,11 +47,11 @@ class TestInstanceLock : public QObject
     const QString m_key = QStringLiteral("/home/user/.config/tovarin/tovarin.ini");
 
     // A holder process that has taken the lock.
-    std::unique_ptr<QProcess> startHolder(const QString &key)
+    std::unique_ptr<QProcess> startHolder(const QString &key, const char *mode = "hold")
     {
         auto holder = std::make_unique<QProcess>();
         holder->start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("hold"), m_runtime.path(), key});
+                      {QString::fromLatin1(mode), m_runtime.path(), key});
         if (!holder->waitForStarted() || !holder->waitForReadyRead(10000) ||
             holder->readLine() != "locked\n")
             return nullptr;
@@ -81,6 +86,39 @@ private slots:
         }
         InstanceLock next(m_runtime.path(), m_key);
         QCOMPARE(next.acquire(), InstanceLock::Held);
+    }
+
+    void endRemovesTheSocketAndKeepsTheLockFile()
+    {
+        InstanceLock first(m_runtime.path(), m_key);
+        QCOMPARE(first.acquire(), InstanceLock::Held);
+        QVERIFY(QFileInfo(first.socketPath()).exists());
+        // A later start that found the lock held removes nothing of the holder's.
+        {
+            InstanceLock second(m_runtime.path(), m_key);
+            QCOMPARE(second.acquire(), InstanceLock::HeldElsewhere);
+            second.release();
+        }
+        QVERIFY(QFileInfo(first.socketPath()).exists());
+        first.release();
+        QVERIFY(!QFileInfo(first.socketPath()).exists());
+        QVERIFY(QFile::exists(first.lockPath()));
+        InstanceLock next(m_runtime.path(), m_key);
+        QCOMPARE(next.acquire(), InstanceLock::Held);
+        QVERIFY(next.listenError().isEmpty());
+    }
+
+    void startWhileTheHolderEndsTakesTheLock()
+    {
+        auto holder = startHolder(m_key, "end");
+        QVERIFY(holder);
+        // No answer from the ending one; once it is gone the lock is this start's.
+        InstanceLock later(m_runtime.path(), m_key);
+        QCOMPARE(later.claim(3000), InstanceLock::First);
+        QVERIFY(holder->waitForFinished(10000));
+        QCOMPARE(holder->exitCode(), 0);
+        InstanceLock third(m_runtime.path(), m_key);
+        QCOMPARE(third.acquire(), InstanceLock::HeldElsewhere);
     }
 
     void laterStartAsksTheRunningOneToShow()
@@ -255,8 +293,9 @@ private slots:
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], "hold") == 0)
-        return holdLock(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && (qstrcmp(argv[1], "hold") == 0 || qstrcmp(argv[1], "end") == 0))
+        return holdLock(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                        qstrcmp(argv[1], "end") == 0);
     TestInstanceLock test;
     return QTest::qExec(&test, argc, argv);
 }
