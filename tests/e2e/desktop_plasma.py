@@ -98,6 +98,7 @@ class PlasmaWaylandFewStepDrags(FewStepDragRow, PlasmaScenario):
     """The same on Plasma on Wayland: kwin runs them once the program hands them on."""
 
     session_class = PlasmaWaylandSession
+    desktop_class = NestedDesktop
     # Paced drags only: one whose release comes within a few milliseconds of its first
     # motion still misses now and then here.
     PACES = (0.05, 0.5)
