@@ -105,7 +105,16 @@ Program::Program(PowerSource &power, std::unique_ptr<WindowSystem> ownWindowSyst
     connect(&w, &main_FORM::pomuConfigRequested, this, &Program::ViewPomuConfig);
     connect(&w, &main_FORM::configureRequested, this, &Program::Call_Configure);
     connect(&w, &main_FORM::unloadRequested, this, &Program::Form_Unload);
-    w.setTrayShown([this] { return m_tray.trayShown(); });
+    // A click hides the widget only into a tray that holds the icon now.
+    w.setTrayShown([this] {
+        if (m_tray.trayShown()) {
+            m_noTraySaid = false;
+            return true;
+        }
+        sayNoTray();
+        return false;
+    });
+    connect(&m_tray, &TrayIcon::noTray, this, &Program::sayNoTray);
     connect(&m_tray, &TrayIcon::restoreRequested, &w, &main_FORM::restoreWidget);
     connect(&m_tray, &TrayIcon::trayGone, this, [this] {
         if (m_unloading || m_widget.isVisible())
@@ -142,12 +151,6 @@ void Program::Form_Load()
 
     ToolTipMessage();
     m_tray.trayAdd();
-    if (!m_tray.trayShown()) {
-        const QString notice = TrayIcon::noTrayNotice();
-        std::fprintf(stderr, "%s\n", qPrintable(notice));
-        std::fflush(stderr);
-        DebugOut(notice + QStringLiteral("\r\n"));
-    }
 
     // Skins without a bar picture of their own take this one.
     w.keepBuiltInBar();
@@ -189,6 +192,18 @@ void Program::Form_Load()
     w.batteryCheck_TMR().markChanged();
     // Shown only once the greeting is handed over.
     w.showAtPlace();
+}
+
+void Program::sayNoTray()
+{
+    // Once until a tray holds the icon again.
+    if (m_noTraySaid)
+        return;
+    m_noTraySaid = true;
+    const QString notice = TrayIcon::noTrayNotice();
+    std::fprintf(stderr, "%s\n", qPrintable(notice));
+    std::fflush(stderr);
+    DebugOut(notice + QStringLiteral("\r\n"));
 }
 
 void Program::samplingTick()

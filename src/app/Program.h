@@ -62,6 +62,8 @@ public:
     void Form_Load();
     // What each tick of the widget's batteryCheck_TMR runs.
     void samplingTick();
+    // The no-tray line on stderr and in the log, once until a tray holds the icon again.
+    void sayNoTray();
     // Shutdown steps: tray icon removed, settings saved, process ended.
     void Form_Unload();
     // The last shutdown step; ends the process at once. Tests replace it.
@@ -149,4 +151,8 @@ private:
     // True while start-up has not read the settings file yet: the controls then hold only
     // design values, and an unload must not save them over the user's settings.
     bool m_settingsUnread = false;
+    // The no-tray line was written since a tray last held the icon.
+    bool m_noTraySaid = false;
+    // Why the settings file at start was there but not read; empty when it was read or absent.
+    QString m_settingsRefused;
 };

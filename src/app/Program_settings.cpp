@@ -84,12 +84,16 @@ static_assert(inKeyOrder(), "a line's key is its row");
 void Program::Load_INI()
 {
     const RegularFile::Reading file = RegularFile::read(IniFile, SettingsFile::kMaxFileBytes);
+    m_settingsRefused.clear();
     if (!file.ok()) {
-        // No file at all is the first start, which is not worth a word.
-        if (file.status != RegularFile::Missing)
+        // No file at all is the first start, which is not worth a word. A file that is there
+        // but was not read is the user's still: no save writes over it.
+        if (file.status != RegularFile::Missing) {
+            m_settingsRefused = file.problem;
             DebugOut(QStringLiteral("Load_INI: %1 not read (%2); the settings keep their design "
-                                    "values\r\n")
+                                    "values, and the file is kept as it is\r\n")
                          .arg(IniFile, file.problem));
+        }
         return;
     }
 
@@ -125,6 +129,13 @@ void Program::Save_INI()
     if (const QString refused = RegularFile::replaceProblem(IniFile); !refused.isEmpty()) {
         DebugOut(QStringLiteral("Save_INI: %1 not written (%2)\r\n").arg(IniFile, refused));
         reportUnsaved(IniFile, refused);
+        return;
+    }
+
+    if (!m_settingsRefused.isEmpty() && QFileInfo::exists(IniFile)) {
+        const QString why = QStringLiteral("it was not read at start: ") + m_settingsRefused;
+        DebugOut(QStringLiteral("Save_INI: %1 not written (%2)\r\n").arg(IniFile, why));
+        reportUnsaved(IniFile, why);
         return;
     }
 

@@ -1,10 +1,15 @@
 #include "app/TrayIcon.h"
 
+#include "platform/screen/WindowSystem.h"
 #include "platform/session/TrayWatcher.h"
+
+#include <QApplication>
 
 #include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
+
+#include <algorithm>
 
 TrayIcon::TrayIcon(WindowSystem &windowSystem, QObject *parent)
     : QObject(parent), m_windowSystem(windowSystem)
@@ -17,13 +22,23 @@ void TrayIcon::trayAdd()
     if (!m_trayWatcher && TrayWatcher::neededHere()) {
         m_trayWatcher = new TrayWatcher(m_windowSystem, this);
         connect(m_trayWatcher, &TrayWatcher::trayAppeared, this, &TrayIcon::trayLate);
+        connect(m_trayWatcher, &TrayWatcher::iconReady, this, &TrayIcon::trayLate);
         connect(m_trayWatcher, &TrayWatcher::trayGone, this, &TrayIcon::trayLost);
     }
     if (!m_tray) {
         // Where no tray runs yet the icon is made when one starts (trayLate); where none
-        // ever comes the program runs on without it.
+        // ever comes the program runs on without it. Until the desktop's answers are in,
+        // and Qt's own, nothing is made: they come without holding up the widget.
+        if (m_trayWatcher && !m_trayWatcher->answered())
+            return;
         const bool onBus = m_trayWatcher && m_trayWatcher->statusNotifierHost();
-        if (m_trayWatcher && !onBus && !m_trayWatcher->xembedTray())
+        const bool there = !m_trayWatcher || onBus || m_trayWatcher->xembedTray();
+        if (m_trayWatcher && !m_startJudged) {
+            m_startJudged = true;
+            if (!there)
+                emit noTray();
+        }
+        if (!there || (m_trayWatcher && !m_trayWatcher->iconCanBeMade()))
             return;
         // Qt asks the same question when it makes the icon, and keeps its answer.
         m_trayOnBus = onBus;
@@ -36,6 +51,11 @@ void TrayIcon::trayAdd()
     m_tray->setIcon(trayIcon.hIcon);
     m_tray->setToolTip(trayIcon.trayTip());
     m_tray->show();
+    if (!m_trayWatcher && !m_startJudged) {
+        m_startJudged = true;
+        if (!trayShown())
+            emit noTray();
+    }
 }
 
 void TrayIcon::trayRemove()
@@ -112,7 +132,18 @@ bool TrayIcon::trayShown() const
         return false;
     if (!m_trayWatcher)
         return QSystemTrayIcon::isSystemTrayAvailable();
-    return m_trayOnBus ? m_trayWatcher->statusNotifierWatcher() : m_trayWatcher->xembedTray();
+    // The icon is registered with a watcher whose host is live, or sits in an XEmbed tray.
+    if (m_trayOnBus)
+        return m_trayWatcher->statusNotifierHost();
+    if (!m_trayWatcher->xembedTray())
+        return false;
+    // A tray that owns its selection but never embedded the icon does not show it. Qt's
+    // window for the icon is a top-level widget of its own.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [this](const QWidget *window) {
+        return window->objectName() == QLatin1String("QSystemTrayIconSys") &&
+               m_windowSystem.isEmbedded(window);
+    });
 }
 
 void TrayIcon::showKeyHelp()

@@ -37,8 +37,8 @@ public:
     static QString noTrayNotice();
     // The popup menu the icon offers; start-up hands it config_FORM's headerMenu.
     void traySetMenu(QMenu *menu);
-    // Whether an icon is in a tray that exists now: without one, nothing could bring a
-    // hidden widget back.
+    // Whether an icon is in a tray that holds it now (registered with a watcher whose host is
+    // live, or in an XEmbed tray): without one, nothing could bring a hidden widget back.
     bool trayShown() const;
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     static void showKeyHelp();
@@ -51,6 +51,8 @@ signals:
     void menuRequested();
     // The tray went away: a hidden widget has nothing left to bring it back.
     void trayGone();
+    // Start-up found no tray to put the icon in (told once the desktop's answers are in).
+    void noTray();
 
 private:
     WindowSystem &m_windowSystem;
@@ -61,4 +63,6 @@ private:
     bool m_trayWanted = false;
     // The icon went to a StatusNotifierItem host rather than to an XEmbed tray.
     bool m_trayOnBus = false;
+    // Whether start-up found a tray has been told.
+    bool m_startJudged = false;
 };

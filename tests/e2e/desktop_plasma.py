@@ -1,15 +1,18 @@
 """KDE Plasma 5.27 on X11 and on Wayland (the program on kwin's Xwayland), started as a display
 manager starts it: the focus at start and at a later start's hand-over, the icon's activations
 (plasmashell's left click is the item's Activate, its middle click SecondaryActivate: called
-here as plasmashell calls them), plasmashell going while the widget is hidden, no plasmashell
+here as plasmashell calls them), plasmashell going while the widget is hidden and while it is
+shown (a plain click then keeps it), no plasmashell
 at start and one started later, a drag in 3, 12 and 60 steps, and a stored place kept to the
 pixel at 200 % (on Wayland with the drag too)."""
 
+import time
+
 from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, NestedSession,
                            PlaceAt2xRow, PlasmaWaylandSession, PlasmaX11Session)
-from harness import wait_until
+from harness import stays_false, wait_until
 from notifications import DesktopNotificationRow
-from scenario import DragRow, FewStepDragRow, NoTrayRow
+from scenario import NO_TRAY_LINE, DragRow, FewStepDragRow, NoTrayRow
 from sni import StatusNotifierView
 
 
@@ -68,6 +71,21 @@ class PlasmaTrayRows(NoTrayRow):
         wait_until(self.widget_shown, 5, what="the widget back once plasmashell went")
         g = self.widget_geometry()
         self.assertEqual((g.x, g.y), (place.x, place.y))
+
+
+    def test_plasmashell_gone_while_shown(self):
+        # kded's watcher goes on saying a host is registered: the icon is in no tray.
+        self.start_program()
+        StatusNotifierView(self.session).wait_item(self.program.pid)
+        self.session.stop_plasmashell()
+        time.sleep(1.0)
+        self.click_widget()
+        self.assertTrue(stays_false(lambda: not self.widget_shown(), 1.0),
+                        "a plain click hid the widget with plasmashell gone")
+        self.click_widget()
+        wait_until(lambda: NO_TRAY_LINE in self.program.output(), 5, what="the no-tray line")
+        time.sleep(0.5)
+        self.assertEqual(self.program.output().count(NO_TRAY_LINE), 1, self.program.output())
 
 
 class PlasmaX11(FocusRows, DragRow, PlasmaTrayRows, PlasmaScenario):

@@ -275,6 +275,9 @@ class Session:
         if process in self.processes:
             self.processes.remove(process)
 
+    def give(self, path):
+        """Hands files to the user the session's processes run as: here the suite's own."""
+
     def _base_env(self):
         env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",

@@ -7,6 +7,7 @@ import unittest
 from desktop import Desktop, Image
 from harness import stays_false, wait_until
 from program import LOG_TITLE, WIDGET_TITLE, Program, request_bytes, settings_lines, spoken_script
+from sni import StatusNotifierView
 from sstp_server import SstpServer
 from upower import UPowerMock
 from upowerd import UPowerDaemon
@@ -164,7 +165,31 @@ class Scenario(unittest.TestCase):
                         "%s took the keyboard focus (active window %d, was %d)" % (
                             what, self.active_window(), window))
 
+    def icon_held(self):
+        """Whether a tray holds the program's icon: registered with a StatusNotifierWatcher, or
+        embedded (a window of the program's other than the widget inside another's)."""
+        if self.desktop.tray_icon_of(self.program.pid):
+            return True
+        view = StatusNotifierView(self.session)
+        try:
+            if view.item_of(self.program.pid):
+                return True
+        finally:
+            view.close()
+        for window in self.desktop.search(pid=self.program.pid, visible=False):
+            info = self.session.output(["xwininfo", "-id", str(window), "-tree"], check=False)
+            lines = info.strip().splitlines()
+            if not lines or '"%s"' % WIDGET_TITLE in lines[0]:
+                continue
+            parent = [line for line in lines if "Parent window id:" in line]
+            if parent and "(the root window)" not in parent[0]:
+                return True
+        return False
+
     def hide_widget(self):
+        # A click hides the widget only into a tray that holds the icon, which comes a moment
+        # after the widget: a user clicks once the icon is there.
+        wait_until(self.icon_held, 10, what="the icon in a tray")
         self.click_widget()
         wait_until(lambda: not self.widget_shown(), 3, what="the widget to hide")
 

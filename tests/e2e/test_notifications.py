@@ -2,18 +2,24 @@
 start, then an unplugging and a level reached show as notifications with the table's words;
 a mascot started and the messaging window re-armed speaks again and nothing is notified; the
 user's own silence (PomuTalk=0) gives neither; a flapping cable leaves one notification; and
-a notification service that is missing, answers errors or takes its time costs a log line."""
+a notification service that is missing, answers errors or takes its time costs a log line.
+The unplugging and the level reach each desktop's own service too: LXQt's, Xfce's, mako on sway
+and dunst on weston."""
 
+import shutil
 import time
 
 from harness import stays_false, wait_until
-from notifications import (PLUGGED_IN, SHOWN_LINE, SILENT_LINE, UNPLUGGED, Dunst,
-                           NotificationMock)
+from notifications import (PLUGGED_IN, SHOWN_LINE, SILENT_LINE, UNPLUGGED, Dunst, LxqtNotificationd,
+                           Mako, NotificationMock, ServiceNotificationRow, Xfce4Notifyd)
 from notifications import plain_body as body
 from program import MESSAGING_TITLE, spoken_script
 from scenario import Scenario
 from test_messaging import RESET_BUTTON
 from test_power import PERCENT_ROW
+from test_sway import SwayScenario
+from test_trays import WithoutXEmbedTray
+from test_weston import WestonScenario
 
 NO_SERVICE_LINE = ("Desktop notification not shown: no notification service on the session bus "
                    "(org.freedesktop.Notifications)")
@@ -175,3 +181,92 @@ class NotificationFaults(NoMascotScenario):
                    3, what="the percent on the widget while the service is slow")
         log = self.wait_log("did not answer within 5000 ms", timeout=20)
         self.assertNotIn(SHOWN_LINE, log)
+
+
+class NotificationsOnLxqt(ServiceNotificationRow, NoMascotScenario, WithoutXEmbedTray):
+    """LXQt: its panel on openbox, and lxqt-notificationd, whose one window holds the
+    notifications at the bottom right."""
+
+    def start_notification_service(self):
+        self.start_panel()
+        service = LxqtNotificationd(self.session, self.short_name + "-notificationd").start()
+        self.addCleanup(service.stop)
+        return service
+
+    def on_screen(self, service):
+        windows = wait_until(service.windows, 5, what="lxqt-notificationd's window")
+        self.assertEqual(len(windows), 1, windows)
+        g = self.desktop.geometry(windows[0])
+        return g.x, g.y, g.width, g.height
+
+
+class NotificationsOnXfce(ServiceNotificationRow, NoMascotScenario, WithoutXEmbedTray):
+    """Xfce: xfwm4, xfce4-panel and xfce4-notifyd, whose log is on; a window of its own for
+    each notification."""
+
+    def setUp(self):
+        if not shutil.which("xfwm4"):
+            self.fail("xfwm4 is not installed (sh tools/test-deps.sh)")
+        super().setUp()
+        self.session.replace_window_manager(self.short_name, ["xfwm4", "--replace",
+                                                              "--sm-client-disable"])
+        self.addCleanup(self.session.restore_openbox)
+
+    def start_host(self):
+        return list(self.session.start_xfce4_panel(self.short_name + "-xfce4-panel"))
+
+    def start_notification_service(self):
+        service = Xfce4Notifyd(self.session, self.short_name + "-notifyd")
+        service.configure()  # (read by the panel's xfconfd)
+        self.start_panel()
+        service.start()
+        self.addCleanup(service.stop)
+        return service
+
+    def on_screen(self, service):
+        return len(wait_until(lambda: self.desktop.search(pid=service.process.pid), 5,
+                              what="xfce4-notifyd's window"))
+
+
+class WaylandNotificationRow(ServiceNotificationRow):
+    """The row on a compositor: the log window is not read there (the service's own record
+    says what it showed)."""
+
+    start_on_battery = False
+
+    def wait_silenced(self):
+        # The warnings come after the greeting's refusal, as a user's do: the widget shows
+        # once the greeting is handed over, and the loopback refuses it at once.
+        time.sleep(1.0)
+
+    def check_log(self):
+        pass
+
+
+class NotificationsOnSway(WaylandNotificationRow, SwayScenario):
+    """sway with mako (a layer-shell surface of its own at the top right)."""
+
+    needed = SwayScenario.needed + ("mako", "makoctl")
+
+    def start_notification_service(self):
+        service = Mako(self.session, self.short_name + "-mako").start()
+        self.addCleanup(service.stop)
+        return service
+
+    def on_screen(self, service):
+        return len(service.shown())
+
+
+class NotificationsOnWeston(WaylandNotificationRow, WestonScenario):
+    """weston with dunst. mako needs wlroots' layer shell, which weston has not; dunst, without
+    it, shows its notifications on Xwayland."""
+
+    needed = WestonScenario.needed + ("dunst", "dunstctl")
+
+    def start_notification_service(self):
+        service = Dunst(self.session, self.short_name + "-dunst").start()
+        self.addCleanup(service.stop)
+        return service
+
+    def on_screen(self, service):
+        return service.displayed()

@@ -9,6 +9,7 @@
 #include "skins/SkinFolder.h"
 #include "skins/skinSelect_FORM.h"
 #include "support/FormLabel.h"
+#include "support/StderrCapture.h"
 #include "support/WidgetFixture.h"
 
 #include <QListWidget>
@@ -101,6 +102,8 @@ private slots:
     void skinPreview_data();
     void skinPreview();
     void unreadableSettingsAreMentioned();
+    void refusedSettingsAreKept_data();
+    void refusedSettingsAreKept();
     void saveReplacesNoDevice_data();
     void saveReplacesNoDevice();
     void instanceLockThatIsNoFile_data();
@@ -199,6 +202,54 @@ void tst_FileFaults::unreadableSettingsAreMentioned()
     QVERIFY2(log.contains(QStringLiteral("Load_INI: %1 not read (Permission denied)").arg(ini)),
              qPrintable(log));
     QCOMPARE(f.program.settings().backPicture, QString());
+}
+
+void tst_FileFaults::refusedSettingsAreKept_data()
+{
+    QTest::addColumn<bool>("tooLarge");
+    QTest::newRow("past its bound") << true;
+    QTest::newRow("unreadable") << false;
+}
+
+// A settings file refused at start was overwritten at exit with the design values: the user's
+// 3000/1500 became the widget's own place, a 5 MiB file 241 bytes.
+void tst_FileFaults::refusedSettingsAreKept()
+{
+    QFETCH(bool, tooLarge);
+    WidgetFixture f;
+    layOut(f);
+    const QString ini = f.dir.file(QStringLiteral("tovarin.ini"));
+    QByteArray bytes = "WindowPositionLeft=3000\r\nWindowPositionTop=1500\r\nPomuSender=me\r\n";
+    if (tooLarge) {
+        // Lines a text editor would keep: nothing of it is garbage.
+        while (bytes.size() <= 5 * SettingsFile::kMaxFileBytes)
+            bytes += "; " + QByteArray(78, 'x') + "\r\n";
+    }
+    f.dir.write(QStringLiteral("tovarin.ini"), bytes);
+    const bool root = ::geteuid() == 0;
+    if (!tooLarge) {
+        QCOMPARE(::chmod(QFile::encodeName(ini).constData(), 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(f.dir.path()).constData(), 0755), 0);
+        // Root reads it all the same: start as another user would, as far as files go.
+        if (root)
+            ::setfsuid(65534);
+    }
+    f.program.Form_Load();
+    if (!tooLarge && root)
+        ::setfsuid(0);
+    StderrCapture stderrText;
+    f.form.close();
+    QCOMPARE(f.ended, 1);
+    const QString said = stderrText.text();
+    QVERIFY2(said.startsWith(QStringLiteral("Tovarin: settings not saved to %1 (").arg(ini)),
+             qPrintable(said));
+    QCOMPARE(said.count(QLatin1Char('\n')), 1);
+    QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner));
+    QFile left(ini);
+    QVERIFY(left.open(QIODevice::ReadOnly));
+    QVERIFY(left.readAll() == bytes);
+    const QString log = f.program.debugForm()->logText();
+    QVERIFY2(log.contains(QStringLiteral("Save_INI: %1 not written (").arg(ini)), qPrintable(log));
 }
 
 void tst_FileFaults::saveReplacesNoDevice_data()

@@ -264,6 +264,12 @@ int UPowerMockBus::loggedCalls(const QString &text) const
 
 bool UPowerMockBus::restartBus()
 {
+    stopBus();
+    return launchBus();
+}
+
+void UPowerMockBus::stopBus()
+{
     if (m_upower) {
         stopProcess(*m_upower);
         m_upower.reset();
@@ -274,7 +280,6 @@ bool UPowerMockBus::restartBus()
     m_bus.kill();
     m_bus.waitForFinished(5000);
     QFile::remove(m_dir.filePath(QStringLiteral("system_bus_socket")));
-    return launchBus();
 }
 
 bool UPowerMockBus::pauseBus()

@@ -55,6 +55,8 @@ public:
     bool resumeBus();
     // Kills the bus daemon (and the mock with it) and starts a new one at the same address.
     bool restartBus();
+    // Kills the bus daemon (and the mock with it) and removes its socket: no bus is there.
+    void stopBus();
 
     // Calls the mock has logged whose line contains `text` (e.g. "GetAll"), since it started.
     int loggedCalls(const QString &text) const;

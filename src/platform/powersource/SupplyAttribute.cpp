@@ -10,16 +10,20 @@
 
 namespace {
 
-// 64 bytes is more than any attribute read here holds.
-constexpr int kLongest = 64;
+// The kernel renders an attribute into one page at most; a longer file is no attribute.
+constexpr int kLongest = 4096;
 
 // Plain system calls: this runs once a second on battery.
 ssize_t readFrom(int fd, char *buffer)
 {
     ssize_t got;
     do {
-        got = ::pread(fd, buffer, kLongest, 0);
+        got = ::pread(fd, buffer, kLongest + 1, 0);
     } while (got < 0 && errno == EINTR);
+    if (got > kLongest) {
+        errno = EFBIG;
+        return -1;
+    }
     return got;
 }
 
@@ -50,7 +54,7 @@ SupplyAttribute::Read SupplyAttribute::read(QByteArray &value)
             return opened;
         fresh = true;
     }
-    char buffer[kLongest];
+    char buffer[kLongest + 1];
     ssize_t got = readFrom(m_fd, buffer);
     // A supply the kernel removed fails its reads (ENODEV); a file elsewhere that was removed
     // or replaced at its path has no links left. Either way the path decides.
@@ -80,9 +84,15 @@ SupplyAttribute::Read SupplyAttribute::readOnce(const QByteArray &folder, const 
 
 SupplyAttribute::Read SupplyAttribute::open()
 {
-    m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC);
+    // Without blocking (a FIFO's open waits for a writer), and read only as a regular file.
+    m_fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (m_fd < 0)
         return missingOrGone(m_folder);
+    struct stat status;
+    if (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close();
+        return missingOrGone(m_folder);
+    }
     ++m_opens;
     struct statfs system;
     m_kernelFile = ::fstatfs(m_fd, &system) == 0 && system.f_type == SYSFS_MAGIC;

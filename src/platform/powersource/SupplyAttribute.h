@@ -8,7 +8,8 @@
 // again each time (on this kind of file about a third, with the caches cold after a second's
 // sleep). A file replaced by another at its path (as test beds do) or removed is noticed at
 // the next read and opened again by its path; in sysfs, where neither happens, the file is
-// only read.
+// only read. Anything but a regular file at the path (a FIFO, a device) is missing, found so
+// without blocking.
 class SupplyAttribute
 {
 public:

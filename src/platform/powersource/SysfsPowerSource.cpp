@@ -12,13 +12,18 @@
 
 #include <fcntl.h>
 #include <linux/netlink.h>
+#include <linux/nsfs.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // The kernel's own uevent broadcasts (udev re-sends them on group 2, which is not used here).
 constexpr unsigned kKernelUeventGroup = 1;
+// The initial user namespace's inode number, the same on every boot.
+constexpr ino_t kInitialUserNamespace = 0xEFFFFFFDU;
 
 using Read = SupplyAttribute::Read;
 
@@ -103,7 +108,7 @@ void SysfsPowerSource::refresh()
     if (!m_running)
         return;
     // Without uevents nothing else tells of a change; a listing due reads everything anyway.
-    if (!listensForUevents() || m_listDue || m_sinceListing.hasExpired(m_listIntervalMs)) {
+    if (!listensForUevents() || m_listDue || m_sinceListing.hasExpired(listIntervalMs())) {
         check();
         return;
     }
@@ -119,9 +124,28 @@ void SysfsPowerSource::refresh()
         schedule();
 }
 
+bool SysfsPowerSource::kernelUeventsArrive()
+{
+    // The kernel broadcasts uevents only into network namespaces owned by the initial user
+    // namespace: a rootless container's or a sandbox's network of its own hears none, and a
+    // socket there would wait in silence.
+    const int net = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (net < 0)
+        return true;
+    const int owner = ::ioctl(net, NS_GET_USERNS);
+    ::close(net);
+    // Refused when the owner lies above this process's own user namespace: the host's.
+    if (owner < 0)
+        return true;
+    struct stat status;
+    const bool initial = ::fstat(owner, &status) != 0 || status.st_ino == kInitialUserNamespace;
+    ::close(owner);
+    return initial;
+}
+
 void SysfsPowerSource::start()
 {
-    if (!listensForUevents()) {
+    if (!listensForUevents() && kernelUeventsArrive()) {
         const int fd =
             ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
         sockaddr_nl address{};
@@ -148,9 +172,15 @@ void SysfsPowerSource::stop()
         supply.levels = LevelFiles();
 }
 
+int SysfsPowerSource::listIntervalMs() const
+{
+    // Without uevents a supply that comes (a battery put back) is found only by looking.
+    return listensForUevents() ? m_listIntervalMs : std::min(m_listIntervalMs, kDeafCheckMs);
+}
+
 void SysfsPowerSource::check()
 {
-    if (m_listDue || m_sinceListing.hasExpired(m_listIntervalMs))
+    if (m_listDue || m_sinceListing.hasExpired(listIntervalMs()))
         list();
     SysfsValues values;
     if (!readListed(m_listed, values)) {

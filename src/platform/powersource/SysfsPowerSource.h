@@ -20,7 +20,8 @@ class SupplyAttribute;
 // checked again too, on wake-ups the program has anyway: on battery each second of the
 // run-time counter (refresh()), on external power every kChargingCheckMs while a battery
 // charges, and not at all when nothing charges. The folder itself is listed only at start,
-// when a supply disappears or appears, and every kListIntervalMs.
+// when a supply disappears or appears, and every kListIntervalMs. Where no uevent can come,
+// external power is checked every kDeafCheckMs, and the folder listed as often.
 class SysfsPowerSource : public PowerSource
 {
     Q_OBJECT
@@ -46,7 +47,11 @@ public:
     // unannounced is read: each battery's charge level.
     void refresh() override;
 
-    // Listens for uevents, reads the folder at once, then checks as above; stop() ends both.
+    // Whether the kernel's uevents reach this process's network namespace at all.
+    static bool kernelUeventsArrive();
+
+    // Listens for uevents where they arrive, reads the folder at once, then checks as above;
+    // stop() ends both.
     void start();
     void stop();
     bool isRunning() const { return m_running; }
@@ -113,6 +118,7 @@ private:
     bool readLevels(SysfsValues &values, bool &changed);
     void take(const SysfsValues &values);
 
+    int listIntervalMs() const;
     void list();
     void schedule();
     void readUevents();

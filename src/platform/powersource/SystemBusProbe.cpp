@@ -134,6 +134,20 @@ QString SystemBusProbe::systemBusAddress()
     return set.isEmpty() ? QStringLiteral("unix:path=/var/run/dbus/system_bus_socket") : set;
 }
 
+QStringList SystemBusProbe::socketPaths(const QString &address, bool &every)
+{
+    QStringList paths;
+    every = true;
+    for (const QString &entry : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QByteArray path = value(entry, QStringLiteral("path"));
+        if (entry.startsWith(QLatin1String("unix:")) && !path.isEmpty())
+            paths << QFile::decodeName(path);
+        else
+            every = false;
+    }
+    return paths;
+}
+
 SystemBusProbe::Answer SystemBusProbe::open(const QString &address)
 {
     close();

@@ -37,6 +37,9 @@ public:
 
     // The address a D-Bus client uses for the system bus.
     static QString systemBusAddress();
+    // The socket files the address's unix:path entries name; every tells whether those are
+    // all its entries (none is abstract, TCP or another transport).
+    static QStringList socketPaths(const QString &address, bool &every);
 
     // Starts with the first entry of the address that takes a connection; an entry that
     // refuses at once is passed over for the next. Silent while an answer is due.

@@ -5,6 +5,7 @@
 #include "platform/powersource/UPowerPowerSource.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -27,17 +28,22 @@ SystemPowerSource::SystemPowerSource(std::unique_ptr<SystemBusProbe> probe,
     chooseBackend();
 
     m_retry.setSingleShot(true);
-    m_retry.setInterval(kBusRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &SystemPowerSource::probeAgain);
+    connect(&m_busFolders, &QFileSystemWatcher::directoryChanged, this,
+            [this] { m_retry.start(kSocketSettleMs); });
     connect(m_probe.get(), &SystemBusProbe::answered, this, [this] {
         // It answers now, so connecting does not hang.
         const QString address = m_probe->answeredAddress();
         m_probe.release()->deleteLater();
+        m_retry.stop();
+        m_retryMs = kBusRetryMs;
+        if (!m_busFolders.directories().isEmpty())
+            m_busFolders.removePaths(m_busFolders.directories());
         attach(connectSystemBus(address));
         m_upower->readAll();
         chooseBackend();
     });
-    connect(m_probe.get(), &SystemBusProbe::absent, &m_retry, qOverload<>(&QTimer::start));
+    connect(m_probe.get(), &SystemBusProbe::absent, this, &SystemPowerSource::waitForBus);
     m_probe->watch();
 }
 
@@ -61,8 +67,37 @@ void SystemPowerSource::attach(const QDBusConnection &bus)
 void SystemPowerSource::probeAgain()
 {
     // The daemon went away, or took no more connections: look again.
+    ++m_busLooks;
     m_probe->open(SystemBusProbe::systemBusAddress());
     m_probe->watch();
+}
+
+void SystemPowerSource::waitForBus()
+{
+    // The folder of each socket, or the nearest one there of its path: a daemon that starts
+    // makes its socket there (and its folder first, where that is missing).
+    bool every = false;
+    QStringList folders;
+    for (const QString &socket :
+         SystemBusProbe::socketPaths(SystemBusProbe::systemBusAddress(), every)) {
+        QString folder = QFileInfo(socket).absolutePath();
+        while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
+            folder = QFileInfo(folder).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    if (!m_busFolders.directories().isEmpty())
+        m_busFolders.removePaths(m_busFolders.directories());
+    if (!folders.isEmpty())
+        m_busFolders.addPaths(folders);
+    // Watched folders say when to look; what no folder tells of is looked at less and less.
+    const bool watched = every && m_busFolders.directories().size() == folders.size();
+    if (watched) {
+        m_retry.start(kBusRetryLongestMs);
+    } else {
+        m_retry.start(m_retryMs);
+        m_retryMs = std::min(m_retryMs * 2, kBusRetryLongestMs);
+    }
 }
 
 bool SystemPowerSource::usesUPower() const

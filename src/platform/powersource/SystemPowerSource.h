@@ -3,6 +3,7 @@
 #include "platform/powersource/PowerSource.h"
 
 #include <QDBusConnection>
+#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include <memory>
@@ -20,8 +21,14 @@ class SystemPowerSource : public PowerSource
 public:
     // The longest the start waits for the bus and UPower's first answer together.
     static constexpr int kStartTimeoutMs = 1000;
-    // How often a bus that went away is looked for again.
+    // A bus that is not there is waited for by watching the folders of its sockets, without a
+    // timer. An address with entries that have no file to watch (TCP, abstract sockets) is
+    // looked at again after kBusRetryMs, then less and less often, down to every
+    // kBusRetryLongestMs; that is also the pace of a last look where every socket is watched.
     static constexpr int kBusRetryMs = 5000;
+    static constexpr int kBusRetryLongestMs = 300000;
+    // A socket file appears before its daemon listens on it.
+    static constexpr int kSocketSettleMs = 250;
 
     // Fills the readings before returning: UPower's if it answers within startTimeoutMs,
     // otherwise the power-supply folder's.
@@ -38,6 +45,8 @@ public:
 
     // True while the readings come from UPower.
     bool usesUPower() const;
+    // How many times the system bus has been looked for since the start.
+    int busLooks() const { return m_busLooks; }
 
     // A connection of its own to the bus at address, an entry the probe found answering.
     static QDBusConnection connectSystemBus(const QString &address);
@@ -45,6 +54,7 @@ public:
 private:
     void attach(const QDBusConnection &bus);
     void probeAgain();
+    void waitForBus();
     void chooseBackend();
     void update();
 
@@ -52,6 +62,9 @@ private:
     std::unique_ptr<SysfsPowerSource> m_sysfs;
     std::unique_ptr<SystemBusProbe> m_probe;
     QTimer m_retry;
+    int m_retryMs = kBusRetryMs;
+    QFileSystemWatcher m_busFolders;
+    int m_busLooks = 1;
     PowerReadings m_readings;
 };
 

@@ -70,6 +70,13 @@ public:
     // The name of the process (as /proc has it) that owns the XEmbed notification area's
     // selection; empty when there is none or the window system does not tell.
     virtual QString xembedTrayProgram() { return QString(); }
+    // Whether a window was taken into another (an XEmbed tray embeds its icons so); true
+    // where the window system does not tell.
+    virtual bool isEmbedded(const QWidget *window)
+    {
+        Q_UNUSED(window);
+        return true;
+    }
     // Hand every queued request to the window system before the process ends abruptly.
     virtual void flush() = 0;
     // Call once for a window that is shown without being asked for, before its native window

@@ -427,6 +427,18 @@ bool X11WindowSystem::hasXEmbedTray()
     return owner != XCB_WINDOW_NONE;
 }
 
+bool X11WindowSystem::isEmbedded(const QWidget *window)
+{
+    if (!window || !window->testAttribute(Qt::WA_WState_Created))
+        return false;
+    // Embedded, a window's parent is the tray's, no longer the root.
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(
+        m_connection, xcb_query_tree(m_connection, xcb_window_t(window->winId())), nullptr);
+    const bool embedded = tree && tree->parent != XCB_WINDOW_NONE && tree->parent != tree->root;
+    free(tree);
+    return embedded;
+}
+
 QString X11WindowSystem::xembedTrayProgram()
 {
     if (m_traySelection == XCB_ATOM_NONE)

@@ -31,6 +31,7 @@ public:
     bool startMove(QWidget *window, const QPoint &press) override;
     bool hasXEmbedTray() override;
     QString xembedTrayProgram() override;
+    bool isEmbedded(const QWidget *window) override;
     void flush() override;
     void prepareWindow(QWidget *window) override;
     void placeBeforeShow(QWidget *window, const QPoint &device) override;

@@ -3,16 +3,22 @@
 #include "platform/screen/WindowSystem.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QStringList>
+#include <QSystemTrayIcon>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kHostPrefix = QStringLiteral("org.kde.StatusNotifierHost-");
@@ -20,19 +26,17 @@ const QString kPlasmaShell = QStringLiteral("org.kde.plasmashell");
 const QStringList kPlasmaDaemons = {QStringLiteral("org.kde.kded5"),
                                     QStringLiteral("org.kde.kded6")};
 const QString kXEmbedProxy = QStringLiteral("xembedsniproxy");
-// A watcher that does not answer must not hold up the widget for D-Bus's 25 s.
-constexpr int kAnswerMs = 1000;
+
+// Qt's own question, asked once per process in a thread that may wait on it.
+std::atomic<bool> g_qtAsked{false};
+QPointer<QThread> g_qtAsking;
 
 } // namespace
 
 TrayWatcher::TrayWatcher(WindowSystem &windowSystem, QObject *parent)
     : QObject(parent), m_windows(windowSystem),
-      m_watcher(kWatcherService, QDBusConnection::sessionBus(),
-                QDBusServiceWatcher::WatchForRegistration |
-                    QDBusServiceWatcher::WatchForUnregistration),
-      m_plasmaShell(kPlasmaShell, QDBusConnection::sessionBus(),
-                    QDBusServiceWatcher::WatchForRegistration |
-                        QDBusServiceWatcher::WatchForUnregistration)
+      m_names(QStringLiteral("org.kde*"), QDBusConnection::sessionBus(),
+              QDBusServiceWatcher::WatchForOwnerChange)
 {
     // A panel takes the watcher's name first and registers its host a moment later.
     m_settle.setSingleShot(true);
@@ -42,21 +46,21 @@ TrayWatcher::TrayWatcher(WindowSystem &windowSystem, QObject *parent)
     m_lossSettle.setSingleShot(true);
     m_lossSettle.setInterval(500);
     connect(&m_lossSettle, &QTimer::timeout, this, &TrayWatcher::trayGone);
-    connect(&m_watcher, &QDBusServiceWatcher::serviceRegistered, this, &TrayWatcher::noticed);
-    connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &TrayWatcher::lost);
-    connect(&m_plasmaShell, &QDBusServiceWatcher::serviceRegistered, this,
-            &TrayWatcher::plasmaShellStarted);
-    connect(&m_plasmaShell, &QDBusServiceWatcher::serviceUnregistered, this, &TrayWatcher::lost);
-    if (QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface())
-        m_plasmaShellSeen = bus->isServiceRegistered(kPlasmaShell);
+    connect(&m_names, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &TrayWatcher::nameOwnerChanged);
     QDBusConnection::sessionBus().connect(QString(), kWatcherPath, kWatcherService,
                                           QStringLiteral("StatusNotifierHostRegistered"), this,
-                                          SLOT(noticed()));
+                                          SLOT(hostsChanged()));
     QDBusConnection::sessionBus().connect(QString(), kWatcherPath, kWatcherService,
                                           QStringLiteral("StatusNotifierHostUnregistered"), this,
-                                          SLOT(lost()));
+                                          SLOT(hostsChanged()));
     connect(&m_windows, &WindowSystem::xembedTrayAppeared, this, &TrayWatcher::noticed);
     connect(&m_windows, &WindowSystem::xembedTrayGone, this, &TrayWatcher::lost);
+    m_qtReady = g_qtAsked;
+    askNames();
+    // Where an XEmbed tray is there already, Qt's choice need not wait for the bus's answers.
+    if (m_windows.hasXEmbedTray())
+        askQtAhead();
 }
 
 bool TrayWatcher::neededHere()
@@ -64,31 +68,199 @@ bool TrayWatcher::neededHere()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-bool TrayWatcher::statusNotifierWatcher() const
+void TrayWatcher::askNames()
 {
-    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    return bus && bus->isServiceRegistered(kWatcherService);
+    // Each answer, or its time out, counts once; a name that changes meanwhile is told by
+    // m_names, which listens already.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const auto ask = [this, &bus](const QDBusMessage &call, auto take) {
+        ++m_namesPending;
+        auto *pending = new QDBusPendingCallWatcher(bus.asyncCall(call, kAnswerMs), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this,
+                [this, take](QDBusPendingCallWatcher *done) {
+                    done->deleteLater();
+                    const bool before = statusNotifierHost();
+                    take(done->reply());
+                    --m_namesPending;
+                    if (m_namesPending == 0 && statusNotifierWatcher())
+                        askWatcher();
+                    hostStateMayHaveChanged(before);
+                    if (answered())
+                        firstAnswers();
+                });
+    };
+    QStringList owned = kPlasmaDaemons;
+    owned.prepend(kWatcherService);
+    for (const QString &name : std::as_const(owned)) {
+        QDBusMessage call = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                           QStringLiteral("GetNameOwner"));
+        call << name;
+        ask(call, [this, name](const QDBusMessage &reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+                !m_owners.contains(name))
+                m_owners.insert(name, reply.arguments().first().toString());
+        });
+    }
+    ask(QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                       QStringLiteral("ListNames")),
+        [this](const QDBusMessage &reply) {
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                return;
+            for (const QString &name : reply.arguments().first().toStringList()) {
+                if (name == kPlasmaShell)
+                    m_plasmaShell = m_plasmaShellSeen = true;
+                else if (name.startsWith(kHostPrefix))
+                    m_hostNames.insert(name);
+            }
+        });
 }
 
-bool TrayWatcher::statusNotifierHost() const
+void TrayWatcher::askWatcher()
 {
-    if (!statusNotifierWatcher())
-        return false;
+    if (m_askInFlight) {
+        m_askAgain = true;
+        return;
+    }
+    m_askInFlight = true;
     QDBusMessage get = QDBusMessage::createMethodCall(
         kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, kAnswerMs);
-    const bool registered = reply.type() == QDBusMessage::ReplyMessage &&
-                            !reply.arguments().isEmpty() &&
-                            reply.arguments().first().value<QDBusVariant>().variant().toBool();
-    if (!registered || (!m_plasmaShellSeen && !plasmaWatcher()))
-        return registered;
-    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    const QStringList names = bus->registeredServiceNames().value();
-    return names.contains(kPlasmaShell) ||
-           std::any_of(names.begin(), names.end(),
-                       [](const QString &name) { return name.startsWith(kHostPrefix); });
+    auto *pending =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get, kAnswerMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher *done) {
+                done->deleteLater();
+                m_askInFlight = false;
+                watcherAnswered(done->reply());
+                if (m_askAgain) {
+                    m_askAgain = false;
+                    askWatcher();
+                }
+            });
+}
+
+void TrayWatcher::watcherAnswered(const QDBusMessage &reply)
+{
+    const bool before = statusNotifierHost();
+    const bool first = !answered();
+    // A reply of another type than the property's is no answer.
+    const QVariant value =
+        reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            ? reply.arguments().first().value<QDBusVariant>().variant()
+            : QVariant();
+    m_hostRegistered = value.metaType() == QMetaType::fromType<bool>() && value.toBool();
+    m_watcherAnswered = true;
+    hostStateMayHaveChanged(before);
+    if (first && answered())
+        firstAnswers();
+}
+
+void TrayWatcher::firstAnswers()
+{
+    noticed();
+    if (iconCanBeMade() && !m_iconReadyTold) {
+        m_iconReadyTold = true;
+        emit iconReady();
+    }
+}
+
+void TrayWatcher::hostStateMayHaveChanged(bool before)
+{
+    const bool now = statusNotifierHost();
+    if (now && !before)
+        noticed();
+    else if (before && !now)
+        lost();
+}
+
+void TrayWatcher::nameOwnerChanged(const QString &name, const QString &oldOwner,
+                                   const QString &newOwner)
+{
+    Q_UNUSED(oldOwner);
+    const bool before = statusNotifierHost();
+    if (name == kWatcherService || kPlasmaDaemons.contains(name)) {
+        m_owners.insert(name, newOwner);
+        if (name == kWatcherService) {
+            // A new watcher's word is its own.
+            m_hostRegistered = false;
+            m_watcherAnswered = false;
+            if (!newOwner.isEmpty())
+                askWatcher();
+            else
+                lost();
+        }
+    } else if (name == kPlasmaShell) {
+        m_plasmaShell = !newOwner.isEmpty();
+        m_plasmaShellSeen = m_plasmaShellSeen || m_plasmaShell;
+    } else if (name.startsWith(kHostPrefix)) {
+        if (newOwner.isEmpty())
+            m_hostNames.remove(name);
+        else
+            m_hostNames.insert(name);
+    }
+    hostStateMayHaveChanged(before);
+}
+
+void TrayWatcher::hostsChanged()
+{
+    if (statusNotifierWatcher())
+        askWatcher();
+}
+
+bool TrayWatcher::answered() const
+{
+    return m_namesPending == 0 && (!statusNotifierWatcher() || m_watcherAnswered);
+}
+
+bool TrayWatcher::iconCanBeMade() const
+{
+    return answered() && m_qtReady;
+}
+
+void TrayWatcher::askQtAhead()
+{
+    if (m_qtReady || m_qtAskHeard)
+        return;
+    if (!g_qtAsking && !g_qtAsked) {
+        // Qt keeps its answer for the run: asked here, it is not asked again where the icon
+        // is made. The thread is let go at exit even if Qt still waits in it.
+        // Without a GUI application (a test of the watcher alone) there is no icon to make.
+        const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+        QThread *thread = QThread::create([gui] {
+            if (gui)
+                QSystemTrayIcon::supportsMessages();
+            g_qtAsked = true;
+        });
+        g_qtAsking = thread;
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    }
+    const auto ready = [this] {
+        m_qtReady = true;
+        if (answered())
+            firstAnswers();
+    };
+    m_qtAskHeard = true;
+    if (g_qtAsking)
+        connect(g_qtAsking.data(), &QThread::finished, this, ready);
+    // Done before the connection was made.
+    if (g_qtAsked)
+        QMetaObject::invokeMethod(this, ready, Qt::QueuedConnection);
+}
+
+bool TrayWatcher::statusNotifierWatcher() const
+{
+    return !m_owners.value(kWatcherService).isEmpty();
+}
+
+bool TrayWatcher::statusNotifierHost() const
+{
+    if (!statusNotifierWatcher() || !m_hostRegistered)
+        return false;
+    if (!m_plasmaShellSeen && !plasmaWatcher())
+        return true;
+    return m_plasmaShell || !m_hostNames.isEmpty();
 }
 
 bool TrayWatcher::plasmaWatcher() const
@@ -100,14 +272,10 @@ bool TrayWatcher::plasmaWatcher() const
         qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
     if (!desktops.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
         return false;
-    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
-    if (!bus)
-        return false;
-    const QString watcher = bus->serviceOwner(kWatcherService).value();
+    const QString watcher = m_owners.value(kWatcherService);
     return !watcher.isEmpty() &&
-           std::any_of(kPlasmaDaemons.begin(), kPlasmaDaemons.end(), [&](const QString &name) {
-               return bus->serviceOwner(name).value() == watcher;
-           });
+           std::any_of(kPlasmaDaemons.begin(), kPlasmaDaemons.end(),
+                       [&](const QString &name) { return m_owners.value(name) == watcher; });
 }
 
 bool TrayWatcher::xembedTray() const
@@ -120,16 +288,13 @@ bool TrayWatcher::xembedTray() const
 
 void TrayWatcher::noticed()
 {
+    // A tray to make the icon for: Qt's choice is asked for now, off this thread.
+    if (answered() && !m_qtReady && (statusNotifierHost() || xembedTray()))
+        askQtAhead();
     m_settle.start();
 }
 
 void TrayWatcher::lost()
 {
     m_lossSettle.start();
-}
-
-void TrayWatcher::plasmaShellStarted()
-{
-    m_plasmaShellSeen = true;
-    noticed();
 }

@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +28,8 @@ private slots:
     void readsTheFileAgainFromItsStart();
     void followsAFileReplacedAtItsPath();
     void missingFileAndGoneFolder();
+    void fifoIsNoAttribute();
+    void longValueReadsWhole();
 };
 
 void tst_supply_attribute::readsTheFileAgainFromItsStart()
@@ -84,6 +89,48 @@ void tst_supply_attribute::missingFileAndGoneFolder()
     QVERIFY(QDir(QFile::decodeName(folder)).removeRecursively());
     QCOMPARE(energy.read(value), SupplyAttribute::Read::Gone);
     QCOMPARE(SupplyAttribute::readOnce(folder, "energy_now", value), SupplyAttribute::Read::Gone);
+}
+
+void tst_supply_attribute::fifoIsNoAttribute()
+{
+    // Opening a FIFO waits for a writer: a FIFO in place of a held file must stop nothing.
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("BAT0")));
+    const QByteArray folder = QFile::encodeName(root.filePath(QStringLiteral("BAT0")));
+    const QString path = root.filePath(QStringLiteral("BAT0/capacity"));
+    write(path, "50");
+    SupplyAttribute capacity(folder, "capacity");
+    QByteArray value;
+    QCOMPARE(capacity.read(value), SupplyAttribute::Read::Value);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QElapsedTimer clock;
+    clock.start();
+    value = "kept";
+    QCOMPARE(capacity.read(value), SupplyAttribute::Read::Missing);
+    QCOMPARE(SupplyAttribute::readOnce(folder, "capacity", value), SupplyAttribute::Read::Missing);
+    QCOMPARE(value, QByteArray("kept"));
+    qInfo("a FIFO as the attribute: refused after %lld ms", clock.elapsed());
+    // A file back at the path is read again.
+    QVERIFY(QFile::remove(path));
+    write(path, "49");
+    QCOMPARE(capacity.read(value), SupplyAttribute::Read::Value);
+    QCOMPARE(value, QByteArray("49"));
+}
+
+void tst_supply_attribute::longValueReadsWhole()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("BAT0")));
+    const QByteArray folder = QFile::encodeName(root.filePath(QStringLiteral("BAT0")));
+    const QByteArray padded = QByteArray(100, '0') + "55";
+    write(root.filePath(QStringLiteral("BAT0/capacity")), padded);
+    QByteArray value;
+    QCOMPARE(SupplyAttribute::readOnce(folder, "capacity", value), SupplyAttribute::Read::Value);
+    QCOMPARE(value, padded);
+    SupplyAttribute held(folder, "capacity");
+    QCOMPARE(held.read(value), SupplyAttribute::Read::Value);
+    QCOMPARE(value, padded);
 }
 
 QTEST_GUILESS_MAIN(tst_supply_attribute)

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,7 @@ private slots:
     void ueventAddListsAgain();
     void ueventSourceGoneLeavesTheChecks();
     void listensToTheKernelWhileRunning();
+    void changesInPlaceWhereNoUeventComes();
 };
 
 void tst_sysfs_power_source::readsTheFolder_data()
@@ -151,6 +153,9 @@ void tst_sysfs_power_source::readsTheFolder_data()
                                            << reading(0, 255, 255);
     QTest::newRow("capacity not a number")
         << mains("0") + battery("1", "Discharging", "garbage") << reading(0, 255, 255);
+    QTest::newRow("capacity zero-padded past 64 bytes")
+        << mains("0") + battery("1", "Discharging", QByteArray(100, '0') + "55")
+        << reading(0, 0, 55);
     QTest::newRow("online not a number")
         << mains("?") + battery("1", "Discharging", "40") << reading(0, 0, 40);
     // A mouse's battery (scope Device) is not the machine's supply; an offline USB port
@@ -670,11 +675,56 @@ void tst_sysfs_power_source::listensToTheKernelWhileRunning()
 {
     QTemporaryDir root;
     SysfsPowerSource source(root.path());
-    QVERIFY(!source.listensForUevents());
     source.start();
     QVERIFY(source.listensForUevents());
     source.stop();
-    QVERIFY(!source.listensForUevents());
+}
+
+void tst_sysfs_power_source::changesInPlaceWhereNoUeventComes()
+{
+    // A network namespace owned by a user namespace of its own (rootless containers, sandboxes
+    // with a network of their own) receives no kernel uevent: this test runs itself in one.
+    const char *inside = "TOVARIN_TEST_IN_NAMESPACE";
+    if (qEnvironmentVariableIsEmpty(inside)) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(inside), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-Urn"), QCoreApplication::applicationFilePath(),
+                     QString::fromLatin1(QTest::currentTestFunction())});
+        if (!child.waitForStarted())
+            QSKIP("no unshare here");
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        if (child.exitCode() != 0 && output.startsWith("unshare:"))
+            QSKIP(output.constData());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 output.constData());
+        return;
+    }
+    QVERIFY(!SysfsPowerSource::kernelUeventsArrive());
+    QTemporaryDir root;
+    layOut(root.path(), mains("1") + battery("1", "Full", "100"));
+    SysfsPowerSource source(root.path());
+    source.start();
+    QCOMPARE(source.checkInterval(), SysfsPowerSource::kDeafCheckMs);
+    constexpr int kBoundMs = 4 * SysfsPowerSource::kDeafCheckMs;
+
+    // Unplugged and plugged in again, each file changed in place, no refresh() coming.
+    layOut(root.path(), mains("0") + battery("1", "Discharging", "99"));
+    QTRY_COMPARE_WITH_TIMEOUT(source.readings().acStatus, qint16(0), kBoundMs);
+    layOut(root.path(), mains("1") + battery("1", "Charging", "99"));
+    QTRY_COMPARE_WITH_TIMEOUT(source.readings().acStatus, qint16(1), kBoundMs);
+    QCOMPARE(source.checkInterval(), SysfsPowerSource::kChargingCheckMs);
+
+    // A battery taken out and put back whole, its folder gone and back.
+    QVERIFY(QDir(root.filePath(QStringLiteral("BAT0"))).removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(source.readings().batteryStatus, qint16(128), kBoundMs);
+    layOut(root.path(), battery("1", "Full", "100"));
+    QTRY_COMPARE_WITH_TIMEOUT(source.readings(), reading(1, 1, 100), kBoundMs);
+    QCOMPARE(source.checkInterval(), SysfsPowerSource::kDeafCheckMs);
 }
 
 QTEST_GUILESS_MAIN(tst_sysfs_power_source)

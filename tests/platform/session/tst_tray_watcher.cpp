@@ -103,6 +103,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(registered(kWatcher), 5000);
         NullWindowSystem windows;
         TrayWatcher trays(windows);
+        // Its questions to the bus are answered later, never waited for.
+        QTRY_VERIFY_WITH_TIMEOUT(trays.answered(), 5000);
         QVERIFY(trays.statusNotifierWatcher());
         QCOMPARE(trays.statusNotifierHost(), host);
     }
