@@ -100,6 +100,8 @@ Program::Program(PowerSource &power, std::unique_ptr<WindowSystem> ownWindowSyst
     });
     connect(m_power, &PowerTracker::logEntry, this, &Program::DebugOut);
 
+    // The secondary windows open on the widget's monitor.
+    centreOnMonitorOf(&w);
     // The widget's gestures and the tray's clicks.
     connect(&w, &main_FORM::showLogRequested, this, &Program::showDebugWindow);
     connect(&w, &main_FORM::pomuConfigRequested, this, &Program::ViewPomuConfig);

@@ -1,10 +1,10 @@
 #include "app/TrayIcon.h"
 
+#include "forms/ShowCentred.h"
 #include "platform/screen/WindowSystem.h"
 #include "platform/session/TrayWatcher.h"
 
 #include <QApplication>
-
 #include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
@@ -159,5 +159,6 @@ void TrayIcon::showKeyHelp()
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("トヴァリン - キーヘルプ"), text,
                     QMessageBox::Ok);
     box.setObjectName(QStringLiteral("keyHelpMessage"));
+    centreWhenShown(&box);
     box.exec();
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class ClickDecision;
 class QLabel;
 class QMouseEvent;
 class WindowPlacement;
@@ -98,6 +99,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -106,6 +108,8 @@ private:
     QPoint maskPoint(const QMouseEvent *event) const;
     // The event's place on the window (the mask lies at its corner), unrounded.
     QPointF windowPoint(const QMouseEvent *event) const;
+    // Runs a click's command once the keys held with it are known (app/ClickDecision.h).
+    ClickDecision &clickDecision();
 
     // ---- Controls (each found by its objectName too) ----
     QLabel *bakBar_PCT = nullptr;
@@ -136,6 +140,9 @@ private:
     WindowPlacement *m_placement = nullptr;
     // True once a drag was handed to the window manager.
     bool m_dragByManager = false;
+    ClickDecision *m_clickDecision = nullptr;
+    // The last press asked the window system for the keyboard focus.
+    bool m_focusAsked = false;
     bool m_sampling = false;
     // The counter's size, fitted without laying its text out again each second.
     LabelFit m_runTimeFit;

@@ -1,8 +1,10 @@
+#include "app/ClickDecision.h"
 #include "app/GestureTable.h"
 #include "app/main_FORM.h"
 #include "platform/screen/WindowPlacement.h"
 #include "platform/screen/WindowSystem.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWindow>
@@ -53,6 +55,11 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
         m_placement->pressedAt(*mouse, windowPoint(mouse),
                                m_mouseDownFlag == 2 && !m_dragByManager);
         const QPoint p = maskPoint(mouse);
+        clickDecision().flush();
+        // A click on a window gives it the focus, as everywhere, and with the focus the X
+        // server learns which keys are held (the only way under a Wayland compositor that
+        // keeps them from X clients it has not focused).
+        m_focusAsked = !isActiveWindow() && m_windowSystem.askFocus(this);
         setPosition(p.x(), p.y());
         return true;
     }
@@ -75,7 +82,14 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
                 m_mouseDownFlag = 2;
             }
         }
-        maskRelease(buttonValue(mouse->button()), shiftValue(mouse->modifiers()));
+        const int button = buttonValue(mouse->button());
+        const int shift = shiftValue(mouse->modifiers());
+        if (m_mouseDownFlag != 1) {
+            maskRelease(button, shift);
+            return true;
+        }
+        m_mouseDownFlag = 0;
+        clickDecision().released(button, shift, m_focusAsked && !isActiveWindow());
         return true;
     }
     case QEvent::Paint:
@@ -85,6 +99,25 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
     default:
         return QWidget::eventFilter(watched, event);
     }
+}
+
+ClickDecision &main_FORM::clickDecision()
+{
+    if (!m_clickDecision)
+        m_clickDecision = new ClickDecision(
+            [this](int button, int shift) {
+                m_mouseDownFlag = 1;
+                maskRelease(button, shift);
+            },
+            [] { return shiftValue(QGuiApplication::queryKeyboardModifiers()); }, this);
+    return *m_clickDecision;
+}
+
+void main_FORM::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_clickDecision)
+        m_clickDecision->focusArrived();
+    QWidget::changeEvent(event);
 }
 
 void main_FORM::setPosition(int X, int Y)

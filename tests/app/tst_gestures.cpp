@@ -44,6 +44,16 @@ struct PressPlaceWindowSystem : NullWindowSystem {
     bool pointerFromPressPlace() override { return true; }
 };
 
+// A window system that gives the focus on request, later (as a window manager does).
+struct FocusGivingWindowSystem : NullWindowSystem {
+    int asked = 0;
+    bool askFocus(QWidget *) override
+    {
+        ++asked;
+        return true;
+    }
+};
+
 struct UsePlacedWindowSystem {
     PlacedWindowSystem system;
 };
@@ -146,6 +156,35 @@ private slots:
         QCOMPARE(w.ended, 0);
         QVERIFY(w.form.isVisible());
         QCOMPARE(w.form.mouseDownFlag(), qint16(0));
+    }
+
+    void clickWaitsForTheFocusItsPressAskedFor()
+    {
+        FocusGivingWindowSystem system;
+        Widget w(&system);
+        QVERIFY(!w.form.isActiveWindow());
+        const auto logShown = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->objectName() == QLatin1String("debug_FORM") && top->isVisible())
+                    return true;
+            return false;
+        };
+        click(w.form, QPoint(20, 20), Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(system.asked, 1);
+        // Decided once the focus comes, or a short while after the release without it.
+        QVERIFY(!logShown());
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
+        QTRY_VERIFY_WITH_TIMEOUT(logShown(), 5000);
+        // A drag asks too but runs no command.
+        const QPoint global = findLabel(w.form, "mask_LBL")->mapToGlobal(QPoint(20, 20));
+        send(w.form, QEvent::MouseButtonPress, global, Qt::LeftButton, Qt::LeftButton,
+             Qt::ShiftModifier);
+        send(w.form, QEvent::MouseMove, global + QPoint(5, 0), Qt::NoButton, Qt::LeftButton,
+             Qt::ShiftModifier);
+        send(w.form, QEvent::MouseButtonRelease, global + QPoint(5, 0), Qt::LeftButton,
+             Qt::NoButton, Qt::ShiftModifier);
+        QTest::qWait(600);
+        QCOMPARE(w.ended, 0);
     }
 
     void shiftClickEnds()

@@ -12,6 +12,7 @@ import struct
 import time
 import zlib
 
+import harness
 from harness import HarnessError, stays_false, wait_until
 
 
@@ -372,6 +373,11 @@ class Desktop:
 
     def type_text(self, text):
         self._xdotool("type", "--delay", 20, text)
+
+    def close_window(self, window):
+        """Asks a window to close, as the button on its title bar does."""
+        self.session.run([harness.PYTHON, os.path.join(os.path.dirname(__file__), "xquery.py"),
+                          "close", str(window)])
 
     def activate(self, window):
         self._xdotool("windowactivate", "--sync", window, check=False)

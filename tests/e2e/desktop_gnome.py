@@ -1,13 +1,15 @@
 """GNOME Shell 43 on X11, with and without the AppIndicator extension (its tray): the focus at
 start and at a later start's hand-over, the extension's clicks, no tray at start, the tray
-going while the widget is hidden, a drag in 3, 12 and 60 steps (on X11 and on Wayland), and a
-stored place kept to the pixel at scale 2."""
+going while the widget is hidden, a drag in 3, 12 and 60 steps (on X11 and on Wayland), a
+stored place kept to the pixel at scale 2, and the modifier clicks with a native Wayland window
+or an X window focused."""
 
 import time
 
 from full_desktops import (NO_TRAY_LINE, FocusRows, GnomeScenario, GnomeWaylandSession,
                            GnomeX11Session, NestedDesktop, PlaceAt2xRow)
 from harness import stays_false, wait_until
+from modifier_clicks import ModifierClickRows, TypingTerminal, appeared_at
 from notifications import DesktopNotificationRow, wait_name
 from program import KEY_HELP_TITLE, SETTINGS_TITLE
 from scenario import DragRow, FewStepDragRow
@@ -181,6 +183,66 @@ class GnomeWaylandFewStepDrags(FewStepDragRow, GnomeScenario):
         wait_until(lambda: self.desktop.pointer() == (x, y), 2, interval=0.01,
                    what="the pointer at %d,%d on Xwayland" % (x, y))
         self.desktop.quick_drag(x, y, dx, dy, steps, pace, self.session.outer_display, (ox, oy))
+
+
+class GnomeWaylandModifierClicks(ModifierClickRows, GnomeScenario):
+    """The modifier clicks through mutter's seat (the outer X server's pointer and keys), with
+    weston-terminal (no X window on Xwayland) or an X window focused, given the focus by a
+    click on it."""
+
+    session_class = GnomeWaylandWithExtension
+    desktop_class = NestedDesktop
+
+    def native_window(self):
+        before = self.desktop.grab()
+        terminal = TypingTerminal(self, dict(self.session.env))
+        terminal.centre = appeared_at(self.desktop.grab, before, "weston-terminal on the screen")
+        self.assertEqual(self.desktop.search(pid=terminal.process.pid, visible=False), [],
+                         "weston-terminal has an X window")
+        return terminal
+
+    def x_window(self):
+        return self.typing_window()
+
+    def under_widget(self, point):
+        g = self.widget_geometry()
+        return g.x <= point[0] < g.x + g.width and g.y <= point[1] < g.y + g.height
+
+    def give_focus(self, holder):
+        if isinstance(holder, TypingTerminal):
+            self.assertFalse(self.under_widget(holder.centre), "the widget covers the terminal")
+            self.point_through_mutter(*holder.centre)
+            self.desktop._xdotool("click", 1)
+
+            def type_line(token):
+                self.desktop.type_text(token)
+                self.desktop.key("Return")
+            self.assertTrue(holder.has_keyboard(type_line), "weston-terminal has no keyboard")
+        else:
+            self.desktop.activate(holder)
+            wait_until(lambda: self.active_window() == holder, 5,
+                       what="the X window to have the focus")
+        time.sleep(0.3)
+
+    def point_through_mutter(self, x, y):
+        # Off every window and back: nested mutter hands Xwayland the pointer's place when it
+        # enters a window, a later motion over the same window only a frame later.
+        self.desktop._xdotool("mousemove", self.session.SCREEN[0] - 5,
+                              self.session.SCREEN[1] - 5)
+        time.sleep(0.2)
+        self.desktop.move_pointer(x, y)
+        time.sleep(0.2)
+
+    def modifier_click(self, button, modifiers):
+        x, y = self.on_widget(12, 10)
+        self.point_through_mutter(x, y)
+        wait_until(lambda: self.session.output(["xdotool", "getmouselocation"], check=False)
+                   .startswith("x:%d y:%d " % (x, y)), 2,
+                   what="Xwayland to have the pointer on the widget")
+        self.desktop.click(x, y, button=button, modifiers=modifiers)
+
+    def close_window(self, window):
+        self.desktop.close_window(window)
 
 
 class GnomeX11Notifications(DesktopNotificationRow, GnomeScenario):

@@ -2,15 +2,16 @@
 manager starts it: the focus at start and at a later start's hand-over, the icon's activations
 (plasmashell's left click is the item's Activate, its middle click SecondaryActivate: called
 here as plasmashell calls them), plasmashell going while the widget is hidden and while it is
-shown (a plain click then keeps it), no plasmashell
-at start and one started later, a drag in 3, 12 and 60 steps, and a stored place kept to the
-pixel at 200 % (on Wayland with the drag too)."""
+shown (a plain click then keeps it), no plasmashell at start and one started later, a drag in
+3, 12 and 60 steps, and a stored place kept to the pixel at 200 % (on Wayland with the drag
+too); the modifier clicks with a native Wayland window or an X window focused."""
 
 import time
 
 from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, NestedSession,
                            PlaceAt2xRow, PlasmaWaylandSession, PlasmaX11Session)
 from harness import stays_false, wait_until
+from modifier_clicks import ModifierClickRows, TypingTerminal
 from notifications import DesktopNotificationRow
 from scenario import NO_TRAY_LINE, DragRow, FewStepDragRow, NoTrayRow
 from sni import StatusNotifierView
@@ -120,6 +121,76 @@ class PlasmaWaylandFewStepDrags(FewStepDragRow, PlasmaScenario):
     # Paced drags only: one whose release comes within a few milliseconds of its first
     # motion still misses now and then here.
     PACES = (0.05, 0.5)
+
+
+class PlasmaModifierClicks(ModifierClickRows):
+    """The modifier clicks with weston-terminal (no X window id in kwin's record) or an X
+    window focused, kwin giving the focus as a click on the window would."""
+
+    def native_window(self):
+        terminal = TypingTerminal(self, dict(self.session.env))
+        record = wait_until(lambda: [w for w in self.session.kwin_windows()
+                                     if w["pid"] == terminal.process.pid], 15,
+                            interval=0.2, what="weston-terminal in kwin's record")[0]
+        self.assertFalse(record.get("windowId"), "weston-terminal is an X window: %r" % record)
+        return terminal
+
+    def x_window(self):
+        return self.typing_window()
+
+    def give_focus(self, holder):
+        if holder == "desktop":
+            self.session.kwin_windows(then="if (c.desktopWindow) workspace.activeClient = c;")
+            wait_until(lambda: any(w["desktopWindow"] and w["active"]
+                                   for w in self.session.kwin_windows()), 5, interval=0.2,
+                       what="plasmashell's desktop to have the focus")
+        elif isinstance(holder, TypingTerminal):
+            self.session.kwin_activate(holder.process.pid)
+
+            def type_line(token):
+                self.desktop.type_text(token)
+                self.desktop.key("Return")
+            self.assertTrue(holder.has_keyboard(type_line), "weston-terminal has no keyboard")
+        else:
+            self.desktop.activate(holder)
+            wait_until(lambda: self.active_window() == holder, 5,
+                       what="the X window to have the focus")
+        time.sleep(0.3)
+
+    def modifier_click(self, button, modifiers):
+        x, y = self.on_widget(12, 10)
+        self.desktop.move_pointer(x, y)
+        # kwin hands Xwayland the pointer's place with its next frame: a press before it
+        # would come with a motion after it (a drag, not a click).
+        seen = []
+
+        def there():
+            seen.append(self.session.output(["xdotool", "getmouselocation"], check=False))
+            return seen[-1].startswith("x:%d y:%d " % (x, y))
+        try:
+            wait_until(there, 2)
+        except TimeoutError:
+            raise AssertionError("Xwayland has the pointer at %s, not on the widget at %d,%d"
+                                 % (seen[-1].strip(), x, y))
+        self.desktop.click(x, y, button=button, modifiers=modifiers)
+
+    def close_window(self, window):
+        self.desktop.close_window(window)
+
+
+class PlasmaWaylandModifierClicks(PlasmaModifierClicks, PlasmaScenario):
+    session_class = PlasmaWaylandSession
+    desktop_class = NestedDesktop
+
+    def test_modifier_clicks_with_the_desktop_focused(self):
+        # plasmashell's desktop: a native Wayland surface, what has the focus after log-in.
+        self.check_modifier_clicks("desktop")
+
+
+class PlasmaX11ModifierClicks(PlasmaModifierClicks, PlasmaScenario):
+    """On X11 there is no native Wayland client: the X window row alone."""
+
+    test_modifier_clicks_with_a_native_window_focused = None
 
 
 class PlasmaX11Notifications(DesktopNotificationRow, PlasmaScenario):

@@ -222,10 +222,10 @@ class PlasmaX11Session(FullSession):
         wait_until(lambda: self._xlib.selection_owner(self.display, "WM_S0"), 60,
                    what="kwin to manage the screen")
 
-    def kwin_windows(self):
+    def kwin_windows(self, then=""):
         """kwin's record of its windows (caption, resourceClass, active, desktopWindow, dock,
-        keepAbove, skipTaskbar, windowId for X windows), as a kwin script prints it into the
-        session's log."""
+        keepAbove, skipTaskbar, windowId for X windows, pid), as a kwin script prints it into
+        the session's log; then is script text run after, with each window as c."""
         self._scripts = getattr(self, "_scripts", 0) + 1
         marker = "tovarin-windows-%d" % self._scripts
         script = os.path.join(self.run_dir, marker + ".js")
@@ -233,8 +233,9 @@ class PlasmaX11Session(FullSession):
             f.write("workspace.clientList().forEach(function (c) { print('%s ' + JSON.stringify("
                     "{caption: c.caption, resourceClass: String(c.resourceClass), active: "
                     "c.active, desktopWindow: c.desktopWindow, dock: c.dock, keepAbove: "
-                    "c.keepAbove, skipTaskbar: c.skipTaskbar, windowId: c.windowId})); });\n"
-                    "print('%s end');\n" % (marker, marker))
+                    "c.keepAbove, skipTaskbar: c.skipTaskbar, windowId: c.windowId, pid: "
+                    "c.pid})); %s });\n"
+                    "print('%s end');\n" % (marker, then, marker))
         scripting = ["qdbus", "org.kde.KWin", "/Scripting"]
         self.run(scripting + ["org.kde.kwin.Scripting.loadScript", script, marker])
         try:
@@ -249,6 +250,11 @@ class PlasmaX11Session(FullSession):
         finally:
             self.run(scripting + ["org.kde.kwin.Scripting.unloadScript", marker], check=False)
         return [json.loads(line) for line in lines[:-1]]
+
+    def kwin_activate(self, pid):
+        """Asks kwin to give the focus to the window of that process, as a click on it or
+        the task bar does."""
+        self.kwin_windows(then="if (c.pid == %d) workspace.activeClient = c;" % pid)
 
     def plasmashell(self):
         """The pid of this session's plasmashell (the one on this session's bus)."""

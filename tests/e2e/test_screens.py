@@ -13,9 +13,11 @@ import time
 
 import screens
 from harness import wait_until
-from program import SETTINGS_TITLE, saved_place
+from program import (CHOOSER_TITLE, KEY_HELP_TITLE, LOG_TITLE, MESSAGING_TITLE, SETTINGS_TITLE,
+                     saved_place)
 from scenario import Context, Scenario, px
 from test_settings import CLOSE_BUTTON
+from test_skins import CHANGE_SKIN_BUTTON
 
 # The edge buttons of the settings window, in logical pixels of its client area.
 RIGHT_EDGE_BUTTON = (px(2160 + 1320) + 7, px(240) + px(255) // 2)
@@ -289,6 +291,60 @@ class SecondOnTheLeft(ScreenRow):
         self.five_starts((300, 200))
 
 
+class SecondaryWindowsOnTheWidgetsMonitor(ScreenRow):
+    """The log, the messaging window, the settings, the skin chooser and the key help open
+    centred on the whole monitor the widget is on, the second one (not the primary), as the
+    first start after the settings file put it there."""
+
+    monitors = (FIRST, SECOND)
+    TOLERANCE = 40
+
+    def assert_centred_on(self, window, monitor, what):
+        g = self.desktop.geometry(window)
+        cx, cy = g.centre
+        mx, my = monitor.x + monitor.width // 2, monitor.y + monitor.height // 2
+        self.assertTrue(abs(cx - mx) <= self.TOLERANCE and abs(cy - my) <= self.TOLERANCE,
+                        "%s at %r, centre %d,%d; the widget's monitor's centre is %d,%d" % (
+                            what, g, cx, cy, mx, my))
+
+    def test_on_the_second(self):
+        place = (1400, 100)
+        self.session.start_trayer()
+        self.write_settings(WindowPositionLeft=place[0] * 15, WindowPositionTop=place[1] * 15)
+        self.start_program(env_changes=self.env)
+        self.wait_on_screen(self.to_device(place), "at start")
+        monitor = self.monitor_of(place).device
+        for what, button, modifiers, title in (("the log", 1, ("ctrl",), LOG_TITLE),
+                                               ("the messaging window", 1, ("alt",),
+                                                MESSAGING_TITLE),
+                                               ("the settings", 3, ("alt",), SETTINGS_TITLE)):
+            self.click_widget(button=button, modifiers=modifiers)
+            window = self.wait_window(title)
+            self.assert_centred_on(window, monitor, what)
+            self.shot(title)
+            if title != SETTINGS_TITLE:
+                # (At 2× a window centred there covers the widget.)
+                self.desktop.close_window(window)
+                self.desktop.wait_window_gone(title, pid=self.program.pid)
+        self.click_in(self.wait_window(SETTINGS_TITLE), *self.scaled(CHANGE_SKIN_BUTTON))
+        self.assert_centred_on(self.wait_window(CHOOSER_TITLE), monitor, "the skin chooser")
+        self.desktop.key("Escape")
+        self.desktop.wait_window_gone(CHOOSER_TITLE, pid=self.program.pid)
+        icon = self.desktop.wait_tray_icon(self.program.pid)
+        self.desktop.click(*icon.centre, button=3)
+        wait_until(lambda: self.desktop.popup_windows(self.program.pid), 3,
+                   what="the tray's menu")
+        self.desktop.key("Down", "Down", "Down", "Return")  # Help
+        self.assert_centred_on(self.wait_window(KEY_HELP_TITLE), monitor, "the key help")
+        self.shot("key-help")
+        self.desktop.key("Return")
+
+
+class SecondaryWindowsOnTheWidgetsMonitorAt2x(SecondaryWindowsOnTheWidgetsMonitor):
+    scale = 2
+    dpi = 192
+
+
 # ---- sway: two headless outputs, bars ----
 import json  # noqa: E402
 
@@ -481,3 +537,45 @@ class SwayBars(SwayRow):
             self.end_and_check_file(self.PLACE, start)
             wait_until(lambda: self.workspace_top() == without_icon, 10,
                        what="the bar to shrink without the icon")
+
+
+class SwaySecondaryWindows(SwayRow):
+    """The log, the messaging window, the settings and the skin chooser open centred on the
+    output the widget is on, the second one."""
+
+    session_options = {"outputs": OUTPUTS}
+    TOLERANCE = 40
+
+    def test_on_the_second(self):
+        place = (1400, 100)
+        self.write_settings(WindowPositionLeft=place[0] * 15, WindowPositionTop=place[1] * 15)
+        self.start_program()
+        self.check_place(place, "at start")
+        x, y, w, h = self.output_of(place)
+        for what, button, modifiers, title in (("the log", 1, ("ctrl",), LOG_TITLE),
+                                               ("the messaging window", 1, ("alt",),
+                                                MESSAGING_TITLE),
+                                               ("the settings", 3, ("alt",), SETTINGS_TITLE),
+                                               ("the skin chooser", None, (), CHOOSER_TITLE)):
+            if button is None:
+                settings = self.settled_view(SETTINGS_TITLE)
+                # Qt takes no click in a window the pointer has not entered since it was mapped.
+                self.desktop.point_at(settings[0] + 5, settings[1] + 5)
+                time.sleep(0.3)
+                self.click_in_view(settings, CHANGE_SKIN_BUTTON)
+            else:
+                self.desktop.focus(self.program.pid)
+                self.desktop.click(place[0] + 12, place[1] + 10, button=button,
+                                   modifiers=modifiers)
+            self.desktop.wait_view(self.program.pid, title, 5)
+            cx, cy, cw, ch = self.settled_view(title)
+            self.assertTrue(abs(cx + cw // 2 - (x + w // 2)) <= self.TOLERANCE and
+                            abs(cy + ch // 2 - (y + h // 2)) <= self.TOLERANCE,
+                            "%s at %r; the widget's output is %r" % (what, (cx, cy, cw, ch),
+                                                                      (x, y, w, h)))
+            if title in (LOG_TITLE, MESSAGING_TITLE):
+                self.session.x_query("close", str(self.desktop.view(self.program.pid,
+                                                                    title)["window"]))
+                wait_until(lambda: self.desktop.view(self.program.pid, title) is None, 5,
+                           what="%s to close" % what)
+        self.shot("windows")

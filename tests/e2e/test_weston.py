@@ -12,8 +12,9 @@ import time
 import wayland
 from harness import stays_false, wait_until
 from program import SETTINGS_TITLE, WIDGET_TITLE, saved_place
+from modifier_clicks import ModifierClickRows, TypingTerminal, appeared_at
 from scenario import Context, DragRow, FewStepDragRow, px
-from desktop import Image, XTestPointer, steps_of
+from desktop import Image, XTestPointer, ere_escape, steps_of
 from test_screens import BOTTOM_EDGE_BUTTON, RIGHT_EDGE_BUTTON
 from test_settings import CLOSE_BUTTON
 
@@ -319,3 +320,75 @@ class WestonEdges(WestonOnX):
         return wayland.WestonDesktop.find_picture(
             self.desktop.grab()[0], own, (own.width - 100, own.height - 8, 100),
             ((own.width - 2, own.height - 2), (own.width - 50, own.height - 30)))
+
+
+class WestonModifierClicks(ModifierClickRows, WestonOnX):
+    """The modifier clicks through weston's seat with weston-terminal (no X window on
+    Xwayland) or an X window focused, given the focus by a click on it (found on the
+    screen by what it changed there)."""
+
+    def grab(self):
+        return self.desktop.grab()[0]
+
+    def start_program(self, timeout=15.0):
+        place = super().start_program(timeout)
+        self.wait_x_place(*place)
+        return place
+
+    def native_window(self):
+        before = self.grab()
+        terminal = TypingTerminal(self, dict(self.session.env))
+        terminal.centre = appeared_at(self.grab, before, "weston-terminal on the screen")
+        self.assertEqual(self.session.output(["xdotool", "search", "--pid",
+                                              str(terminal.process.pid)], check=False).split(),
+                         [], "weston-terminal has an X window")
+        return terminal
+
+    def x_window(self):
+        before = self.grab()
+        window = self.typing_window()
+        self.typing_centre = appeared_at(self.grab, before, "the typing window on the screen")
+        return window
+
+    def give_focus(self, holder):
+        centre = holder.centre if isinstance(holder, TypingTerminal) else self.typing_centre
+        g = self.widget_geometry()
+        self.assertFalse(g.x <= centre[0] < g.x + g.width and g.y <= centre[1] < g.y + g.height,
+                         "the widget covers the window to focus")
+        self.click(*centre, over_widget=False)
+        time.sleep(0.3)
+        if isinstance(holder, TypingTerminal):
+            def type_line(token):
+                self.outer("xdotool", "type", "--delay", 20, token)
+                self.outer("xdotool", "key", "Return")
+            # The first click after a window of the program closed was seen to leave weston's
+            # keyboard nowhere (no X focus either); a second one gives it to the terminal.
+            for _ in range(3):
+                if holder.has_keyboard(type_line):
+                    break
+                self.click(*centre, over_widget=False)
+                time.sleep(0.5)
+            else:
+                self.fail("weston-terminal has no keyboard")
+        else:
+            wait_until(lambda: self.session.x_query("focus") == holder, 5,
+                       what="the X window to have the focus")
+        time.sleep(0.3)
+
+    def modifier_click(self, button, modifiers):
+        self.click(*self.on_widget(12, 10), button=button, modifiers=modifiers)
+        time.sleep(0.15)
+
+    def wait_window(self, title, timeout=10.0):
+        return wait_until(lambda: self.session.output(
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.program.pid),
+             "--name", "^%s$" % ere_escape(title)], check=False).split(), timeout,
+            what="a visible window titled %r" % title)[0]
+
+    def wait_window_gone(self, title):
+        wait_until(lambda: not self.session.output(
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.program.pid),
+             "--name", "^%s$" % ere_escape(title)], check=False).split(), 10, what="the window %r to go" % title)
+
+    def close_window(self, window):
+        self.session.x_query("close", str(window))

@@ -56,13 +56,13 @@ void WindowPlacement::monitorsChanged()
 
 QPoint WindowPlacement::deviceOf(const QPointF &place) const
 {
-    return ScreenPlace::placeToDevice(m_system.monitors(), place, m_window->size());
+    return ScreenPlace::placeToDevice(m_system.deviceMonitors(), place, m_window->size());
 }
 
 QPointF WindowPlacement::shownPlace() const
 {
     const QRect rounded(m_user.toPoint(), m_window->size());
-    const QPoint shown = ScreenPlace::shownPlace(m_system.monitors(), rounded);
+    const QPoint shown = ScreenPlace::shownPlace(m_system.deviceMonitors(), rounded);
     // Wholly on the monitors: the place itself, to its device pixel.
     return shown == rounded.topLeft() ? m_user : QPointF(shown);
 }
@@ -97,7 +97,7 @@ void WindowPlacement::placeAtEdge(Qt::Orientation orientation, int index)
 {
     // From where the widget is shown, on the monitor it is shown on, in device pixels: the
     // logical size of a monitor at a fractional scale is rounded.
-    const ScreenPlace::Monitors monitors = m_system.monitors();
+    const ScreenPlace::Monitors monitors = m_system.deviceMonitors();
     const QPoint device = ScreenPlace::atEdgeOnDevice(
         monitors, deviceOf(shownPlace()), m_window->size(), orientation == Qt::Horizontal, index);
     moveTo(ScreenPlace::placeFromDevice(monitors, device, m_window->size()));
@@ -133,7 +133,7 @@ void WindowPlacement::pressedAt(const QMouseEvent &event, const QPointF &local, 
     if (m_managerDrag)
         finishDrag();
     WindowSystem &system = m_system;
-    const ScreenPlace::Monitors monitors = m_system.monitors();
+    const ScreenPlace::Monitors monitors = m_system.deviceMonitors();
     // Qt's record of the window can still say where it was before the window manager placed
     // it; in the middle of a drag of its own the place it last asked for is the fresher one.
     m_pressWindow = keepPlace && m_ownDrag && m_putKnown ? m_put : system.nativePosition(m_window);
@@ -157,7 +157,7 @@ QPointF WindowPlacement::pointerAt(const QMouseEvent &event, const QPointF &loca
         return QPointF(m_pressWindow) + (known ? window : local * m_pressScale);
     if (known)
         return screen;
-    const ScreenPlace::Monitors monitors = m_system.monitors();
+    const ScreenPlace::Monitors monitors = m_system.deviceMonitors();
     const QPointF global = event.globalPosition();
     const int at = ScreenPlace::monitorOf(monitors, QRect(global.toPoint(), QSize(1, 1)));
     return ScreenPlace::pointToDevice(monitors, at, global);
@@ -196,7 +196,7 @@ bool WindowPlacement::movedFromPress(const QPoint &pointer) const
 
 void WindowPlacement::userMovedTo(const QPoint &device)
 {
-    setUserPlace(ScreenPlace::placeFromDevice(m_system.monitors(), device, m_window->size()));
+    setUserPlace(ScreenPlace::placeFromDevice(m_system.deviceMonitors(), device, m_window->size()));
     m_put = device;
     m_putKnown = true;
     m_refusedKnown = false;

@@ -64,6 +64,14 @@ public:
     // takes that point runs the window from it; one that does not runs it from where the
     // pointer is when it takes over. Whether the manager was asked.
     virtual bool startMove(QWidget *window, const QPoint &press);
+    // Asks for the keyboard focus for a window the user pressed a button on, as a click on a
+    // window gives it; whether it was asked (nothing where a click gives no focus, as for a
+    // window the window manager does not manage).
+    virtual bool askFocus(QWidget *window)
+    {
+        Q_UNUSED(window);
+        return false;
+    }
     // Whether an XEmbed notification area owns its selection on the screen now. From then
     // on its end is told by xembedTrayGone().
     virtual bool hasXEmbedTray() = 0;
@@ -92,9 +100,10 @@ public:
 
     // The size of the whole screen in pixels (not the part left free by panels).
     static QSize screenSize();
-    // Every monitor as Qt maps it (logical geometry and scale), with its device pixels as
-    // the window system has them.
-    ScreenPlace::Monitors monitors();
+    // Every monitor as Qt maps it (logical geometry and scale).
+    static ScreenPlace::Monitors monitors();
+    // The same with each monitor's device pixels as the window system has them.
+    ScreenPlace::Monitors deviceMonitors();
 
 signals:
     // An XEmbed notification area took its selection (it started after the program).

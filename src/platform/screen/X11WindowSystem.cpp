@@ -270,7 +270,7 @@ QPoint X11WindowSystem::nativePosition(const QWidget *window)
     free(reply);
     // The window's own area; pos() is its frame's corner, which lies that far above and left.
     const QPoint frame = window->geometry().topLeft() - window->pos();
-    const ScreenPlace::Monitors all = monitors();
+    const ScreenPlace::Monitors all = deviceMonitors();
     const int at = ScreenPlace::monitorOfDevice(all, QRect(client, window->size()));
     const double scale = at < 0 ? 1.0 : all[at].scale;
     return client -
@@ -284,14 +284,14 @@ QPoint X11WindowSystem::position(const QWidget *window)
     if (!window->testAttribute(Qt::WA_WState_Created))
         return window->pos();
     // The X server counts device pixels; the place is kept in logical ones.
-    return ScreenPlace::toLogical(monitors(), nativePosition(window), window->size());
+    return ScreenPlace::toLogical(deviceMonitors(), nativePosition(window), window->size());
 }
 
 void X11WindowSystem::moveShown(QWidget *window, const QPointF &place)
 {
     if (!window)
         return;
-    const QPoint device = ScreenPlace::placeToDevice(monitors(), place, window->size());
+    const QPoint device = ScreenPlace::placeToDevice(deviceMonitors(), place, window->size());
     // sway centres a shown floating X window that moves itself: only its IPC socket places it.
     if (SwayPlacement::available() && window->isVisible()) {
         SwayPlacement::place(window, device);
@@ -348,6 +348,17 @@ bool X11WindowSystem::pointerFromPressPlace()
 {
     // sway measures a held pointer from where the window was at the press.
     return m_xwayland && SwayPlacement::available();
+}
+
+bool X11WindowSystem::askFocus(QWidget *window)
+{
+    // A window weston does not manage gets no focus from a click there: set on it, the focus
+    // would take the keys from the window weston gave them to.
+    if (!window || unmanaged(window) || !window->isVisible())
+        return false;
+    // (_NET_ACTIVE_WINDOW with the press's time: the user's own request.)
+    window->activateWindow();
+    return true;
 }
 
 bool X11WindowSystem::startMove(QWidget *window, const QPoint &press)
@@ -597,7 +608,7 @@ void X11WindowSystem::restoreSize(QWidget *window, const QPoint &place)
     if (SwayPlacement::available()) {
         const QSize size = window->minimumSize();
         const qreal ratio = window->devicePixelRatioF();
-        SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, size),
+        SwayPlacement::place(window, ScreenPlace::toDevice(deviceMonitors(), place, size),
                              QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
         return;
     }

@@ -29,6 +29,7 @@ public:
     bool pointerFromPressPlace() override;
     bool pointerOfEvent(int type, quint64 timestamp, QPointF *screen, QPointF *window) override;
     bool startMove(QWidget *window, const QPoint &press) override;
+    bool askFocus(QWidget *window) override;
     bool hasXEmbedTray() override;
     QString xembedTrayProgram() override;
     bool isEmbedded(const QWidget *window) override;
