@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         switch (e.key) {
         // The place is written as the single-precision number of its twips.
         case SettingsFile::WindowPositionLeft:
-            FUZZ_CHECK(float(e.number) == float(twips(values.place.x())));
+            FUZZ_CHECK(float(e.number) == float(values.place.x() * kTwipsPerPixel));
             break;
         case SettingsFile::WindowPositionTop:
-            FUZZ_CHECK(float(e.number) == float(twips(values.place.y())));
+            FUZZ_CHECK(float(e.number) == float(values.place.y() * kTwipsPerPixel));
             break;
         default:
             if (checkTexts && !texts[e.key].isNull() && e.key != SettingsFile::AllwaysOnTop &&

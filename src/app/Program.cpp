@@ -57,7 +57,7 @@ Program::Program(PowerSource &power, std::unique_ptr<WindowSystem> ownWindowSyst
     // The user's place is a setting: the design place until the file or the user moves it.
     m_settings.place = w.placement().userPlace();
     connect(&w.placement(), &WindowPlacement::userPlaceChanged, this,
-            [this](const QPoint &place) { m_settings.place = place; });
+            [this](const QPointF &place) { m_settings.place = place; });
 
     // The settings are read at each step of a request that needs them.
     m_engine = new Pomu_Engine(

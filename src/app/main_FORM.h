@@ -112,6 +112,8 @@ protected:
 private:
     void layoutControls();
     QPoint maskPoint(const QMouseEvent *event) const;
+    // The event's place on the window (the mask lies at its corner), unrounded.
+    QPointF windowPoint(const QMouseEvent *event) const;
     // Runs a click's command once the keys held with it are known (app/ClickDecision.h).
     ClickDecision &clickDecision();
 
@@ -139,9 +141,8 @@ private:
     std::function<bool()> m_trayShown = [] { return false; };
 
     WindowSystem &m_windowSystem;
-    // The window's place on the screen during a drag: taken from the window system at the
-    // press, then moved along with the pointer.
-    QPoint m_dragPlace;
+    // The pointer of the last move or release on the mask, in device pixels.
+    QPoint m_pointer;
     WindowPlacement *m_placement = nullptr;
     // True once a drag was handed to the window manager.
     bool m_dragByManager = false;

@@ -36,11 +36,12 @@ int shiftValue(Qt::KeyboardModifiers modifiers)
 
 QPoint main_FORM::maskPoint(const QMouseEvent *event) const
 {
-    // Measured against where the widget was last put rather than against the event's own
-    // local position: the window system may not have moved the window yet when the next
-    // move event comes, and the grabbed point must stay under the pointer all the same.
-    return event->globalPosition().toPoint() - m_dragPlace - (geometry().topLeft() - pos()) -
-           mask_LBL->mapTo(this, QPoint());
+    return event->position().toPoint();
+}
+
+QPointF main_FORM::windowPoint(const QMouseEvent *event) const
+{
+    return event->position() + QPointF(mask_LBL->mapTo(this, QPoint()));
 }
 
 bool main_FORM::eventFilter(QObject *watched, QEvent *event)
@@ -50,13 +51,10 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-        // Where the window is on the screen: Qt's record of it can still say where the
-        // window was before the window manager placed it. In the middle of a drag of its own
-        // the place the drag last asked for is the fresher one.
-        if (m_mouseDownFlag != 2 || m_dragByManager)
-            m_dragPlace =
-                m_placement->pressedAt(static_cast<QMouseEvent *>(event)->globalPosition());
-        const QPoint p = maskPoint(static_cast<QMouseEvent *>(event));
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        m_placement->pressedAt(*mouse, windowPoint(mouse),
+                               m_mouseDownFlag == 2 && !m_dragByManager);
+        const QPoint p = maskPoint(mouse);
         clickDecision().flush();
         // A click on a window gives it the focus, as everywhere, and with the focus the X
         // server learns which keys are held (the only way under a Wayland compositor that
@@ -66,12 +64,24 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::MouseMove: {
-        const QPoint p = maskPoint(static_cast<QMouseEvent *>(event));
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        m_pointer = m_placement->movedTo(*mouse, windowPoint(mouse));
+        const QPoint p = maskPoint(mouse);
         moveFormWindow(p.x(), p.y());
         return true;
     }
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
+        // The release's own place says where the pointer went, whatever motion was seen
+        // before it: a quick drag whose motions the compositor let go by is still a drag,
+        // never a click.
+        if (m_mouseDownFlag > 0 && !m_dragByManager) {
+            m_pointer = m_placement->releasedAt(*mouse, windowPoint(mouse));
+            if (m_mouseDownFlag == 2 || m_placement->movedFromPress(m_pointer)) {
+                m_placement->dragTo(m_pointer);
+                m_mouseDownFlag = 2;
+            }
+        }
         const int button = buttonValue(mouse->button());
         const int shift = shiftValue(mouse->modifiers());
         if (m_mouseDownFlag != 1) {
@@ -120,6 +130,8 @@ void main_FORM::setPosition(int X, int Y)
 
 void main_FORM::moveFormWindow(int X, int Y)
 {
+    Q_UNUSED(X);
+    Q_UNUSED(Y);
     if (m_mouseDownFlag <= 0)
         return;
     // Where the window manager alone places windows, it runs the drag once it is handed over.
@@ -130,12 +142,13 @@ void main_FORM::moveFormWindow(int X, int Y)
         m_dragByManager = m_mouseDownFlag == 1 && system.managerMovesWindows() &&
                           system.pointerHeld() && windowHandle() &&
                           system.startMove(this, m_placement->pressOnScreen());
-        if (m_dragByManager) {
-            m_placement->dragHandedOver();
-        } else {
-            m_dragPlace += QPoint(X - formX, Y - formY);
-            m_placement->dragTo(m_dragPlace);
-        }
+        // The grabbed point goes where the pointer went from the press, reckoned in device
+        // pixels: the pointer's place on the mask, X and Y, is the same point in whole
+        // logical pixels.
+        if (m_dragByManager)
+            m_placement->dragHandedOver(m_pointer);
+        else
+            m_placement->dragTo(m_pointer);
     }
     m_mouseDownFlag = 2;
 }

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QPoint>
+#include <QPointF>
 #include <QString>
 
 // What tovarin.ini holds, while the program runs: the settings file reads it in and writes it
 // out, the windows show and edit it, the rules read it. A window's control is a view of one
 // of these, never their home. The values here are a first start's.
 struct Settings {
-    // The widget's place as the user chose it, in logical pixels (15 twips each in the file):
-    // the widget's design place until the file or the user says otherwise.
-    QPoint place;
+    // The widget's place as the user chose it, in logical pixels (15 twips each in the file),
+    // unrounded: at a fractional scale it holds the device pixel the widget is on. The
+    // widget's design place until the file or the user says otherwise.
+    QPointF place;
     // The texts as typed: the sampling period in ms and the four level thresholds in percent,
     // converted only where they are used.
     QString samplingTime = QStringLiteral("500");

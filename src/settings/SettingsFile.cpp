@@ -122,8 +122,8 @@ std::optional<int> SettingsFile::checkBoxValue(const QString &text)
 QByteArray SettingsFile::compose(const Settings &v)
 {
     const QString values[kKeyCount] = {
-        formatPosition(float(twips(v.place.x()))),
-        formatPosition(float(twips(v.place.y()))),
+        formatPosition(float(v.place.x() * kTwipsPerPixel)),
+        formatPosition(float(v.place.y() * kTwipsPerPixel)),
         v.samplingTime,
         QString::number(v.allwaysOnTop),
         v.batteryFull,
@@ -212,9 +212,10 @@ SettingsFile::Reading SettingsFile::read(const QByteArray &file)
     return reading;
 }
 
-int SettingsFile::positionPixels(double twipsValue)
+double SettingsFile::positionPixels(double twipsValue)
 {
-    return px(int(std::lround(twipsValue)));
+    // Unrounded: at 2x a device pixel is 7.5 twips.
+    return twipsValue / kTwipsPerPixel;
 }
 
 void SettingsFile::apply(Settings &s, const Entry &e)

@@ -80,7 +80,7 @@ public:
     // still sets the text.
     static void apply(Settings &settings, const Entry &entry);
     // A position in twips as the widget takes it: logical pixels.
-    static int positionPixels(double twips);
+    static double positionPixels(double twips);
 
     // A position in twips as written: the shortest text that reads back as the same float.
     static QString formatPosition(float twips);

@@ -38,6 +38,12 @@ struct PlacedWindowSystem : NullWindowSystem {
     bool managerMovesWindows() override { return managerMoves; }
 };
 
+// A compositor that measures a held pointer's place in the window from where the window was
+// at the press (sway), whatever the window did since.
+struct PressPlaceWindowSystem : NullWindowSystem {
+    bool pointerFromPressPlace() override { return true; }
+};
+
 // A window system that gives the focus on request, later (as a window manager does).
 struct FocusGivingWindowSystem : NullWindowSystem {
     int asked = 0;
@@ -231,6 +237,61 @@ private slots:
         QCOMPARE(w.ended, 0);
         for (QWidget *top : QApplication::topLevelWidgets())
             QVERIFY2(top == &w.form || !top->isVisible(), qPrintable(top->objectName()));
+    }
+
+    void releaseOffThePressIsADrag_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("plain (would hide)") << 0;
+        QTest::newRow("shift (would end)") << int(Qt::ShiftModifier);
+        QTest::newRow("alt (would open the messaging window)") << int(Qt::AltModifier);
+    }
+    void releaseOffThePressIsADrag()
+    {
+        // A quick drag whose motions the compositor let go by: a press, then a release
+        // elsewhere. It moves the widget as far as the pointer went and runs no command.
+        QFETCH(int, modifiers);
+        Widget w;
+        const QPoint start = w.form.pos();
+        const QPoint grab = findLabel(w.form, "mask_LBL")->mapToGlobal(QPoint(75, 40));
+        send(w.form, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton,
+             Qt::KeyboardModifiers(modifiers));
+        send(w.form, QEvent::MouseButtonRelease, grab + QPoint(150, 90), Qt::LeftButton,
+             Qt::NoButton, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(w.form.pos(), start + QPoint(150, 90));
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
+        QCOMPARE(w.ended, 0);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY2(top == &w.form ? top->isVisible() : !top->isVisible(),
+                     qPrintable(top->objectName()));
+    }
+
+    void pointerMeasuredFromThePressPlace()
+    {
+        // The place in the window stays measured from the press (sway), while the window
+        // follows the drag: each step goes where the pointer went from the press, not that
+        // far again from where the window is now.
+        PressPlaceWindowSystem system;
+        {
+            Widget w(&system);
+            const QPoint start = w.form.pos();
+            const QPointF local(20, 30);
+            auto send = [&](QEvent::Type type, const QPointF &at, Qt::MouseButtons held) {
+                QMouseEvent event(type, at, w.form.mapToGlobal(at.toPoint()), Qt::LeftButton, held,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(findLabel(w.form, "mask_LBL"), &event);
+            };
+            send(QEvent::MouseButtonPress, local, Qt::LeftButton);
+            send(QEvent::MouseMove, local + QPointF(75, 45), Qt::LeftButton);
+            QCOMPARE(w.form.pos(), start + QPoint(75, 45));
+            send(QEvent::MouseMove, local + QPointF(150, 90), Qt::LeftButton);
+            QCOMPARE(w.form.pos(), start + QPoint(150, 90));
+            // The release's own place is measured from where the window is now: the last
+            // motion said where the pointer went.
+            send(QEvent::MouseButtonRelease, local, Qt::NoButton);
+            QCOMPARE(w.form.pos(), start + QPoint(150, 90));
+            QCOMPARE(w.ended, 0);
+        }
     }
 
     void secondButtonRestartsTheClick()

@@ -4,6 +4,8 @@ Windows are found with xdotool and measured with xwininfo; the pointer and the k
 with xdotool (XTest), so the program gets real X events through its window manager.
 """
 
+import ctypes
+import ctypes.util
 import os
 import re
 import struct
@@ -101,6 +103,67 @@ class Image:
                 out += bytes((line[i + 2], line[i + 1], line[i]))
             rows.append(bytes(out))
         return Image(width, abs(height), b"".join(rows))
+
+
+def busy_wait(until):
+    """Waits to a deadline of time.perf_counter() without sleeping: a sleep can overshoot a
+    few milliseconds by a lot on a busy machine."""
+    while time.perf_counter() < until:
+        pass
+
+
+class XTestPointer:
+    """The X server's pointer driven through XTest from this process (libXtst by ctypes), for
+    input whose timing matters: a few events a few milliseconds apart, as a pen, a touchpad's
+    tap-and-drag or a flick give them. An xdotool per event costs more than that."""
+
+    def __init__(self, display):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                              ctypes.c_int, ctypes.c_ulong]
+        xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                              ctypes.c_ulong]
+        self.x11, self.xtst = x11, xtst
+        self.dpy = x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise HarnessError("XTest: cannot open the display %s" % display)
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, int(x), int(y), 0)
+        self.x11.XSync(self.dpy, 0)
+
+    def drag(self, x, y, points, pace, button=1):
+        """From a pointer resting at x, y: a press, a motion to each of points (absolute), a
+        release, pace seconds from one event to the next (busy-waited)."""
+        at = time.perf_counter()
+        self.xtst.XTestFakeButtonEvent(self.dpy, button, 1, 0)
+        self.x11.XFlush(self.dpy)
+        for px, py in points:
+            at += pace
+            busy_wait(at)
+            self.xtst.XTestFakeMotionEvent(self.dpy, -1, int(px), int(py), 0)
+            self.x11.XFlush(self.dpy)
+        at += pace
+        busy_wait(at)
+        self.xtst.XTestFakeButtonEvent(self.dpy, button, 0, 0)
+        self.x11.XSync(self.dpy, 0)
+        return time.perf_counter() - (at - pace * (len(points) + 1))
+
+
+def steps_of(dx, dy, steps):
+    """The pointer's offsets after each of steps equal steps of a move by dx, dy."""
+    return [(dx * i // steps, dy * i // steps) for i in range(1, steps + 1)]
 
 
 def bmp_size(path):
@@ -285,6 +348,21 @@ class Desktop:
             for key in reversed(modifiers):
                 self._xdotool("keyup", key)
         time.sleep(0.15)
+
+    def quick_drag(self, x, y, dx, dy, steps, pace, display=None, origin=(0, 0)):
+        """A press at x, y, steps motions to x + dx, y + dy and a release, pace seconds apart
+        (XTest, busy-waited). display and origin: the X server that takes the input and where
+        the screen the places are on lies on it (a nested compositor's window). Returns how
+        long the press to the release took."""
+        pointer = XTestPointer(display or self.session.display)
+        try:
+            ox, oy = origin
+            pointer.move(ox + x, oy + y)
+            time.sleep(0.1)
+            return pointer.drag(ox + x, oy + y, [(ox + x + sx, oy + y + sy)
+                                                 for sx, sy in steps_of(dx, dy, steps)], pace)
+        finally:
+            pointer.close()
 
     def key(self, *keys, window=None):
         args = ["key", "--clearmodifiers"]

@@ -12,7 +12,7 @@ from harness import stays_false, wait_until
 from modifier_clicks import ModifierClickRows, TypingTerminal, appeared_at
 from notifications import DesktopNotificationRow, wait_name
 from program import KEY_HELP_TITLE, SETTINGS_TITLE
-from scenario import DragRow
+from scenario import DragRow, FewStepDragRow
 from sni import StatusNotifierView
 from test_settings import CLOSE_BUTTON
 
@@ -85,6 +85,12 @@ class GnomeX11Tray(FocusRows, DragRow, GnomeScenario):
         self.assertNotIn("Invalid WM_TRANSIENT_FOR", self.session.shell_log())
 
 
+class GnomeX11FewStepDrags(FewStepDragRow, GnomeScenario):
+    """Drags of one to three motion steps on GNOME on X11."""
+
+    session_class = GnomeWithExtension
+
+
 class GnomeX11NoTray(GnomeScenario):
     def test_no_tray_at_start(self):
         self.write_settings(WindowPositionLeft=3000, WindowPositionTop=3000)
@@ -154,6 +160,29 @@ class GnomeWayland(FocusRows, DragRow, GnomeScenario):
         item = view.wait_item(self.program.pid)
         self.assertNotEqual(item.menu_path(), "/NO_DBUSMENU")
         self.assertNotIn(NO_TRAY_LINE, self.program.output())
+
+
+class GnomeWaylandFewStepDrags(FewStepDragRow, GnomeScenario):
+    """Drags of one to three motion steps on GNOME on Wayland: mutter runs them once the
+    program hands them on; a drag whose motions Xwayland hears of only later is no click."""
+
+    session_class = GnomeWaylandWithExtension
+    # Paced drags only: one whose release comes within a few milliseconds of its first
+    # motion still misses now and then here (mutter gets the move after the release).
+    PACES = (0.05, 0.5)
+
+    def few_step_drag(self, x, y, dx, dy, steps, pace):
+        ox, oy = self.session.nested_origin()
+        outer = self.session.outer
+        # Off every X window and back, as GnomeWayland's drags: mutter hands Xwayland the
+        # pointer's place when it enters a window.
+        outer("xdotool", "mousemove", ox + self.session.SCREEN[0] - 5,
+              oy + self.session.SCREEN[1] - 5)
+        time.sleep(0.2)
+        outer("xdotool", "mousemove", ox + x, oy + y)
+        wait_until(lambda: self.desktop.pointer() == (x, y), 2, interval=0.01,
+                   what="the pointer at %d,%d on Xwayland" % (x, y))
+        self.desktop.quick_drag(x, y, dx, dy, steps, pace, self.session.outer_display, (ox, oy))
 
 
 class GnomeWaylandModifierClicks(ModifierClickRows, GnomeScenario):

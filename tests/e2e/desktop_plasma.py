@@ -13,7 +13,7 @@ from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, Nested
 from harness import stays_false, wait_until
 from modifier_clicks import ModifierClickRows, TypingTerminal
 from notifications import DesktopNotificationRow
-from scenario import NO_TRAY_LINE, DragRow, NoTrayRow
+from scenario import NO_TRAY_LINE, DragRow, FewStepDragRow, NoTrayRow
 from sni import StatusNotifierView
 
 
@@ -107,6 +107,20 @@ class PlasmaX11At2x(PlaceAt2xRow, PlasmaScenario):
 class PlasmaWaylandAt2x(PlaceAt2xRow, DragRow, PlasmaScenario):
     session_class = PlasmaWaylandAt2xSession
     desktop_class = NestedDesktop
+
+
+class PlasmaX11FewStepDrags(FewStepDragRow, PlasmaScenario):
+    """Drags of one to three motion steps on Plasma on X11."""
+
+
+class PlasmaWaylandFewStepDrags(FewStepDragRow, PlasmaScenario):
+    """The same on Plasma on Wayland: kwin runs them once the program hands them on."""
+
+    session_class = PlasmaWaylandSession
+    desktop_class = NestedDesktop
+    # Paced drags only: one whose release comes within a few milliseconds of its first
+    # motion still misses now and then here.
+    PACES = (0.05, 0.5)
 
 
 class PlasmaModifierClicks(ModifierClickRows):

@@ -358,6 +358,10 @@ class NestedDesktop(Desktop):
         ox, oy = self.session.nested_origin()
         return x - ox, y - oy
 
+    def quick_drag(self, x, y, dx, dy, steps, pace, display=None, origin=None):
+        return super().quick_drag(x, y, dx, dy, steps, pace, self.session.outer_display,
+                                  self.session.nested_origin())
+
     def grab(self):
         ox, oy = self.session.nested_origin()
         data = self.session.run(["env", "DISPLAY=" + self.session.outer_display, "import",

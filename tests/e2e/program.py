@@ -34,11 +34,15 @@ MESSAGE_KEYS = [
 # Scripts that name their key and carry the percent placeholder, so a request on the wire tells
 # which message was chosen and which percent the program read at start-up.
 def saved_place(settings):
-    """(left, top) in twips from the bytes of a settings file, or None."""
+    """(left, top) in twips from the bytes of a settings file, or None: whole numbers as int,
+    others (a device pixel at 2x is 7.5 twips) as float."""
     text = settings.decode("cp932")
-    left = re.search(r"^WindowPositionLeft=(-?\d+)\r$", text, re.M)
-    top = re.search(r"^WindowPositionTop=(-?\d+)\r$", text, re.M)
-    return (int(left.group(1)), int(top.group(1))) if left and top else None
+    left = re.search(r"^WindowPositionLeft=(-?\d+(?:\.\d+)?)\r$", text, re.M)
+    top = re.search(r"^WindowPositionTop=(-?\d+(?:\.\d+)?)\r$", text, re.M)
+
+    def number(text):
+        return float(text) if "." in text else int(text)
+    return (number(left.group(1)), number(top.group(1))) if left and top else None
 
 
 def table_script(key):

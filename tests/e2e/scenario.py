@@ -307,3 +307,72 @@ class DragRow:
                                                            seen[-1], target))
             self.assertTrue(self.widget_shown(), "a drag hid the widget")
         self.assertTrue(self.program.running())
+
+
+class FewStepDragRow:
+    """Drags as a pen, a touchpad's tap-and-drag or a flick give them: a press, one to three
+    motions to ±150,±90 from it, a release; paced, or press to release within 10 ms; grabbed
+    in the middle of the face and 5 px from the edge the drag pulls out of (its first motion
+    carries the pointer off the widget). Each time the widget moves by as much as the pointer
+    and stays shown. A desktop whose pointer is not the X server's own says how to drag
+    (few_step_drag) and where the pointer ended (pointer_travel)."""
+
+    FLICK = (150, 90)
+    # Seconds from one event to the next: 1 ms puts every drag's press and release within
+    # 5 ms, 3 ms a 1- or 2-step one within 10 ms.
+    PACES = (0.001, 0.003, 0.05, 0.5)
+    FACE = (150, 92)
+
+    def few_step_drag(self, x, y, dx, dy, steps, pace):
+        self.desktop.quick_drag(x, y, dx, dy, steps, pace)
+
+    def pointer_travel(self, press, dx, dy):
+        return dx, dy
+
+    def start_for_few_step_drags(self):
+        self.write_settings(WindowPositionLeft=6000, WindowPositionTop=4500)
+        self.start_program()
+
+    def grab_point(self, grab, dx, dy):
+        """Where on the face a drag grabs: its middle, or 5 px from the edge it pulls out of
+        (away from the bar row, which takes no press)."""
+        if grab == "middle":
+            return self.FACE[0] // 2, 40
+        return (self.FACE[0] - 5 if dx > 0 else 4), 30
+
+    def test_few_step_drags_land_to_the_pixel(self):
+        self.start_for_few_step_drags()
+        missed = []
+        sign = 1
+        for steps in (1, 2, 3):
+            for pace in self.PACES:
+                for grab in ("middle", "edge"):
+                    dx, dy = sign * self.FLICK[0], sign * self.FLICK[1]
+                    sign = -sign
+                    before = self.widget_geometry()
+                    gx, gy = self.grab_point(grab, dx, dy)
+                    press = (before.x + gx, before.y + gy)
+                    self.few_step_drag(press[0], press[1], dx, dy, steps, pace)
+                    tx, ty = self.pointer_travel(press, dx, dy)
+                    target = (before.x + tx, before.y + ty)
+                    seen = []
+
+                    def landed():
+                        if not self.widget_shown():
+                            return True
+                        g = self.widget_geometry()
+                        seen.append((g.x, g.y))
+                        return seen[-1] == target
+                    what = "%d step(s) by %d,%d, %g ms apart, grabbed %s" % (
+                        steps, dx, dy, pace * 1000, "in the middle" if grab == "middle" else
+                        "5 px from the edge")
+                    try:
+                        wait_until(landed, 3, what="the drag to land")
+                    except TimeoutError:
+                        missed.append("%s: at %r, not %r" % (what, seen[-1], target))
+                    if not self.widget_shown():
+                        self.fail("a drag of %s hid the widget (missed before: %s)" % (
+                            what, missed))
+        self.assertFalse(missed, "%d of %d drags missed:\n  %s" % (
+            len(missed), 6 * len(self.PACES), "\n  ".join(missed)))
+        self.assertTrue(self.program.running())

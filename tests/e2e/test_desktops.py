@@ -8,7 +8,9 @@ panel (a StatusNotifierItem host) on openbox, and Xfce (xfwm4 with xfce4-panel).
 - no tray at start: one line on stderr and in the log says how to end the program and where
   the settings are, and a plain click keeps the widget on the screen;
 - the tray going away while the widget is hidden brings the widget back at its place;
-- a drag of a known distance in 3, 12 and 60 steps moves the widget by as much as the pointer.
+- a drag of a known distance in 3, 12 and 60 steps moves the widget by as much as the pointer;
+- so do drags of one to three motion steps, paced or within 10 ms, grabbed in the middle or
+  near the edge they pull out of.
 """
 
 import re
@@ -16,14 +18,14 @@ import shutil
 
 from harness import stays_false, wait_until
 from program import LOG_TITLE, SETTINGS_TITLE
-from scenario import DragRow, NoTrayRow, Scenario
+from scenario import DragRow, FewStepDragRow, NoTrayRow, Scenario
 from test_settings import CLOSE_BUTTON
 from test_trays import WithoutXEmbedTray
 
 TYPING_TITLE = "Typing here"
 
 
-class DesktopRows(NoTrayRow, DragRow):
+class DesktopRows(NoTrayRow, DragRow, FewStepDragRow):
     """The rows; a desktop says how its tray is started, stopped and clicked."""
 
     # ---- what a desktop provides ----

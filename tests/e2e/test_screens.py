@@ -3,11 +3,13 @@ checked over five starts. At every start the widget must be where the previous s
 (on the screen and in the settings file); the starts between drag it by a known distance in
 3, 12 and 60 steps, and the last one uses the edge buttons.
 
-The place is kept in Qt's logical pixels, 15 twips each in the settings file; the X server
+The place is kept in Qt's logical pixels, 15 twips each in the settings file, unrounded: it
+holds the device pixel the widget is on (at 2x a device pixel is 7.5 twips). The X server
 counts device pixels: on a monitor with origin O at scale S, device = O + (logical - O) * S.
 """
 
 import os
+import time
 
 import screens
 from harness import wait_until
@@ -79,6 +81,26 @@ class ScreenRow(Scenario):
         m = self.monitor_of(place)
         return (m.x + qround((place[0] - m.x) * m.scale), m.y + qround((place[1] - m.y) * m.scale))
 
+    def from_device(self, device, monitor=None):
+        """The place (unrounded logical pixels) of the widget at device on monitor (by default
+        the one that holds the widget's centre)."""
+        if monitor is None:
+            w, h = self.scaled(FACE)
+            cx, cy = device[0] + w // 2, device[1] + h // 2
+            monitor = next(m for m in self.logical_monitors()
+                           if m.device.x <= cx < m.device.right and
+                           m.device.y <= cy < m.device.bottom)
+        m = monitor
+        return (m.x + (device[0] - m.x) / m.scale, m.y + (device[1] - m.y) / m.scale)
+
+    def assert_file(self, place, what):
+        saved = saved_place(self.program.read_settings())
+        self.assertIsNotNone(saved, "no place in the file %s" % what)
+        # As exactly as single-precision twips hold it.
+        self.assertLessEqual(max(abs(saved[0] - place[0] * 15), abs(saved[1] - place[1] * 15)),
+                             0.01, "the file %s holds %r, not %r" % (what, saved, (
+                                 place[0] * 15, place[1] * 15)))
+
     def scaled(self, point):
         return qround(point[0] * self.scale), qround(point[1] * self.scale)
 
@@ -97,35 +119,35 @@ class ScreenRow(Scenario):
 
     def end_and_check_file(self, place, start):
         self.assertEqual(self.program.terminate(), 0)
-        self.assertEqual(saved_place(self.program.read_settings()),
-                         (place[0] * 15, place[1] * 15), "the file after start %d" % start)
+        self.assert_file(place, "after start %d" % start)
 
     def drag(self, place, steps, sign):
         at = self.to_device(place)
         dx, dy = sign * DRAG[0], sign * DRAG[1]
         self.desktop.drag(at[0] + GRAB[0], at[1] + GRAB[1], dx, dy, steps=steps)
-        moved = (place[0] + qround(dx / self.scale), place[1] + qround(dy / self.scale))
+        moved = self.from_device((at[0] + dx, at[1] + dy), self.monitor_of(place))
         self.wait_on_screen((at[0] + dx, at[1] + dy),
                             "after a drag by %d,%d in %d steps" % (dx, dy, steps))
         return moved
 
     def edges(self, place):
-        """右 then 下: the widget's right and bottom edges on those of the monitor it is on."""
+        """右 then 下: the widget's right and bottom edges on those of the monitor it is on, to
+        the device pixel."""
         monitor = self.monitor_of(place)
+        d = monitor.device
+        size = self.scaled(FACE)
         self.click_widget(button=3, modifiers=("alt",))
         window = self.wait_window(SETTINGS_TITLE)
         self.click_in(window, *self.scaled(RIGHT_EDGE_BUTTON))
-        place = (monitor.x + monitor.width - FACE[0], place[1])
-        self.wait_on_screen(self.to_device(place), "after the right edge button")
+        device = (d.right - size[0], self.to_device(place)[1])
+        self.wait_on_screen(device, "after the right edge button")
         self.click_in(window, *self.scaled(BOTTOM_EDGE_BUTTON))
-        place = (place[0], monitor.y + monitor.height - FACE[1])
-        self.wait_on_screen(self.to_device(place), "after the bottom edge button")
+        device = (device[0], d.bottom - size[1])
+        self.wait_on_screen(device, "after the bottom edge button")
+        place = self.from_device(device, monitor)
         g = self.widget_geometry()
-        d = monitor.device
-        self.assertLessEqual(abs(g.x + g.width - d.right), 1 if self.scale % 1 else 0,
-                             "right edge %d, the monitor's %d" % (g.x + g.width, d.right))
-        self.assertLessEqual(abs(g.y + g.height - d.bottom), 1 if self.scale % 1 else 0,
-                             "bottom edge %d, the monitor's %d" % (g.y + g.height, d.bottom))
+        self.assertEqual((g.x + g.width, g.y + g.height), (d.right, d.bottom),
+                         "the widget's right and bottom edges, not the monitor's")
         self.click_in(window, *self.scaled(CLOSE_BUTTON))
         self.desktop.wait_window_gone(SETTINGS_TITLE, pid=self.program.pid)
         return place
@@ -161,6 +183,56 @@ def _scale_row(name, scale, env=None, dpi=None):
 for _factor, _name in ((1.25, "1_25"), (1.5, "1_5"), (2, "2")):
     _scale_row("QtScaleFactor" + _name, _factor, env={"QT_SCALE_FACTOR": str(_factor)})
     _scale_row("XftDpi" + _name, _factor, dpi=int(96 * _factor))
+
+
+class DragRounds(ScreenRow):
+    """Ten rounds of drags at a scale, each pressed between logical pixels (odd device
+    offsets) and ending where it began: an odd move there and back, a small one there and
+    back, and one out and back with no net travel. After each drag the widget is where the
+    pointer says to the device pixel; after ten rounds it has not crept, in the file and at
+    the next start."""
+
+    # (device pixels) the pointer's path from the press, and where on the face it presses.
+    ROUND = [([(58, 30), (116, 61), (173, 91)], (31, 21)),
+             ([(-58, -30), (-116, -61), (-173, -91)], (47, 33)),
+             ([(3, 2), (7, 5)], (33, 45)),
+             ([(-3, -2), (-7, -5)], (61, 23)),
+             ([(25, 15), (41, 27), (17, 9), (0, 0)], (45, 31))]
+
+    def test_ten_rounds_leave_no_creep(self):
+        self.write_settings(WindowPositionLeft=PLACE[0] * 15, WindowPositionTop=PLACE[1] * 15)
+        self.start_program(env_changes=self.env)
+        device = self.to_device(PLACE)
+        self.wait_on_screen(device, "at the start")
+        for round_ in range(1, 11):
+            for path, grab in self.ROUND:
+                press = (device[0] + grab[0], device[1] + grab[1])
+                self.desktop.move_pointer(*press)
+                self.desktop._xdotool("mousedown", 1)
+                try:
+                    for dx, dy in path:
+                        time.sleep(0.03)
+                        self.desktop.move_pointer(press[0] + dx, press[1] + dy)
+                    time.sleep(0.05)
+                finally:
+                    self.desktop._xdotool("mouseup", 1)
+                device = (device[0] + path[-1][0], device[1] + path[-1][1])
+                self.wait_on_screen(device, "round %d, a drag by %d,%d pressed at %d,%d" % (
+                    round_, path[-1][0], path[-1][1], grab[0], grab[1]))
+        self.assertEqual(device, self.to_device(PLACE))
+        self.assertEqual(self.program.terminate(), 0)
+        self.assert_file(PLACE, "after ten rounds")
+        self.start_program(env_changes=self.env)
+        self.wait_on_screen(device, "at the next start")
+
+
+def _rounds_row(name, scale, env=None, dpi=None):
+    globals()[name] = type(name, (DragRounds,), {"scale": scale, "env": env or {}, "dpi": dpi})
+
+
+for _factor, _name in ((1.25, "1_25"), (1.5, "1_5"), (2, "2")):
+    _rounds_row("DragRoundsXftDpi" + _name, _factor, dpi=int(96 * _factor))
+_rounds_row("DragRoundsQtScaleFactor1_5", 1.5, env={"QT_SCALE_FACTOR": "1.5"})
 
 
 # ---- two monitors side by side on plain X (Xorg, dummy driver, RandR monitors) ----
@@ -201,6 +273,13 @@ class TwoMonitorsAt2x(TwoMonitors):
     # 1400 is 1280 + 120 * 2 = 1520 on the X server.
     scale = 2
     dpi = 192
+
+
+class TwoMonitorsAt1_5(TwoMonitors):
+    # 1280 and 1024 device pixels are 853 and 683 logical ones, rounded: the edge buttons
+    # must still put the widget flush on the monitor's device edge (2304 on the second).
+    scale = 1.5
+    dpi = 144
 
 
 class SecondOnTheLeft(ScreenRow):
@@ -268,7 +347,6 @@ class SecondaryWindowsOnTheWidgetsMonitorAt2x(SecondaryWindowsOnTheWidgetsMonito
 
 # ---- sway: two headless outputs, bars ----
 import json  # noqa: E402
-import time  # noqa: E402
 
 import wayland  # noqa: E402
 from test_sway import SwayScenario  # noqa: E402

@@ -2,6 +2,7 @@
 face without a title bar, a drag moves it, and the place saved is the place it has on the
 screen, where the next start puts it again."""
 
+import collections
 import re
 import subprocess
 import time
@@ -10,7 +11,7 @@ import wayland
 from harness import stays_false, wait_until
 from modifier_clicks import ModifierClickRows, TypingTerminal
 from program import BUILTIN_FACE_SIZE, DESIGN_PLACE, WIDGET_TITLE, saved_place
-from scenario import Context
+from scenario import Context, FewStepDragRow
 
 NEEDED = ("sway", "Xwayland", "swaymsg", "wtype", "grim", "wayland-scanner", "cc", "setpriv")
 
@@ -136,6 +137,41 @@ class SwayWidget(SwayScenario):
         self.desktop.focus(self.program.pid)
         self.desktop.click(place[0] + 12, place[1] + 10, modifiers=("shift",))
         self.assertEqual(self.program.wait_exit(10), 0)
+
+
+class SwayFewStepDrags(FewStepDragRow, SwayScenario):
+    """Drags of one to three motion steps: sway takes the drag only once the program hands it
+    on, after the first motion; the widget must still end where the pointer went."""
+
+    def start_for_few_step_drags(self):
+        self.write_settings(WindowPositionLeft=6000, WindowPositionTop=4500)
+        self.start_program()
+        self.wait_floating((400, 300))
+
+    def widget_geometry(self):
+        x, y, w, h = self.widget_place()
+        return collections.namedtuple("Geometry", "x y width height")(x, y, w, h)
+
+    def widget_shown(self):
+        return self.widget_view() is not None
+
+    def few_step_drag(self, x, y, dx, dy, steps, pace):
+        self.desktop.quick_drag(x, y, dx, dy, steps, pace)
+
+    def pointer_travel(self, press, dx, dy):
+        # The test pointer's steps are exact; Xwayland may have the pointer a pixel short of
+        # sway's place, and the widget follows the X server's pointer. Xwayland learns where
+        # the pointer went only over an X window.
+        def near():
+            end = self.session.x_pointer()
+            if end and max(abs(end[0] - press[0] - dx), abs(end[1] - press[1] - dy)) <= 1:
+                return end
+            return None
+        try:
+            end = wait_until(near, 1, what="Xwayland to have the pointer's place")
+        except TimeoutError:
+            return dx, dy
+        return end[0] - press[0], end[1] - press[1]
 
 
 class SwayWaybarTray(SwayScenario):

@@ -13,8 +13,8 @@ import wayland
 from harness import stays_false, wait_until
 from program import SETTINGS_TITLE, WIDGET_TITLE, saved_place
 from modifier_clicks import ModifierClickRows, TypingTerminal, appeared_at
-from scenario import Context, DragRow, px
-from desktop import Image, ere_escape
+from scenario import Context, DragRow, FewStepDragRow, px
+from desktop import Image, XTestPointer, ere_escape, steps_of
 from test_screens import BOTTOM_EDGE_BUTTON, RIGHT_EDGE_BUTTON
 from test_settings import CLOSE_BUTTON
 
@@ -237,6 +237,32 @@ class WestonDrag(DragRow, WestonOnX):
         self.assertEqual(self.program.terminate(), 0)
         self.assertEqual(saved_place(self.program.read_settings()),
                          ((400 + self.DRAG[0]) * 15, (300 + self.DRAG[1]) * 15))
+
+
+class WestonFewStepDrags(FewStepDragRow, WestonOnX):
+    """Drags of one to three motion steps, within 10 ms too: the widget moves itself; weston
+    moves its pointer by the outer pointer's steps (XTest on the outer display)."""
+
+    def start_for_few_step_drags(self):
+        self.write_settings(WindowPositionLeft=6000, WindowPositionTop=4500)
+        self.assertEqual(self.start_program(), (400, 300))
+
+    def few_step_drag(self, x, y, dx, dy, steps, pace):
+        self.point_at(x, y)
+        pointer = XTestPointer(self.session.outer_display)
+        try:
+            # The outer pointer's place where weston's is at x, y: weston follows its steps.
+            ox, oy = (int(v) for v in self.outer("xdotool", "getmouselocation", "--shell")
+                      .replace("=", " ").split()[1:4:2])
+            time.sleep(0.1)
+            pointer.drag(ox, oy, [(ox + sx, oy + sy) for sx, sy in steps_of(dx, dy, steps)],
+                         pace)
+        finally:
+            pointer.close()
+
+    def pointer_travel(self, press, dx, dy):
+        end = wait_until(self.pointer, 3, what="the pointer's place")
+        return end[0] - press[0], end[1] - press[1]
 
 
 class WestonEdges(WestonOnX):

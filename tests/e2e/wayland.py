@@ -23,7 +23,7 @@ import tempfile
 import time
 
 import harness
-from desktop import Image
+from desktop import Image, busy_wait, steps_of
 from harness import HarnessError, wait_until
 from scenario import Context, Scenario
 
@@ -432,6 +432,12 @@ class TestPointer:
         self._send("move", x, y)
         self.position = (x, y)
 
+    def move_to_corner(self, x, y):
+        """On the pixel's corner: whole relative steps from there stay whole, and no client
+        rounds the pointer's fraction."""
+        self._send("at", x, y)
+        self.position = (x, y)
+
     def move_by(self, dx, dy):
         """A relative step: the pointer's place keeps its fraction (a pixel's middle)."""
         self._send("by", dx, dy)
@@ -559,6 +565,15 @@ class SwayDesktop:
                                "an X window there? %s" % (x, y, self.session.x_pointer(),
                                                           self._places()))
 
+    def point_at_corner(self, x, y):
+        """As point_at, with the pointer on the pixel's corner: Xwayland rounds the pointer's
+        place in a window towards zero, which left of or above the window's corner is a pixel
+        off for a place with a fraction; whole steps from a corner keep no fraction."""
+        self.point_at(x, y)
+        self.pointer.move_to_corner(x, y)
+        wait_until(lambda: self.session.x_pointer() == (x, y), 5.0,
+                   what="Xwayland to have the pointer at %d,%d" % (x, y))
+
     def _places(self):
         """Where sway and Xwayland have each X window, to tell one's place from the other's."""
         found = []
@@ -581,7 +596,7 @@ class SwayDesktop:
         little time between the steps and before the release. The program hands the drag to
         sway at the first step it sees, and sway takes it from where the pointer is then;
         the widget must still end where the pointer says."""
-        self.point_at(x, y)
+        self.point_at_corner(x, y)
         self.pointer.down(button)
         try:
             for i in range(1, steps + 1):
@@ -589,6 +604,26 @@ class SwayDesktop:
                 self.pointer.move_by(x + dx * i // steps - now[0], y + dy * i // steps - now[1])
                 time.sleep(0.015)
             time.sleep(0.1)
+        finally:
+            self.pointer.up(button)
+
+    def quick_drag(self, x, y, dx, dy, steps, pace, button=1):
+        """A press at x, y, steps relative motions to x + dx, y + dy and a release, pace
+        seconds from one event to the next (busy-waited; each event is in sway once its
+        answer comes). The pointer is on pixels' corners: Xwayland rounds a fraction towards
+        zero from the window's corner, a pixel off on one side of the window."""
+        self.point_at_corner(x, y)
+        time.sleep(0.1)
+        at = time.perf_counter()
+        self.pointer.down(button)
+        try:
+            for sx, sy in steps_of(dx, dy, steps):
+                at += pace
+                busy_wait(at)
+                now = self.pointer.position
+                self.pointer.move_by(x + sx - now[0], y + sy - now[1])
+            at += pace
+            busy_wait(at)
         finally:
             self.pointer.up(button)
 

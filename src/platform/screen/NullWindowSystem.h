@@ -15,5 +15,5 @@ public:
     bool managerMovesWindows() override { return false; }
     bool hasXEmbedTray() override { return false; }
     void flush() override {}
-    void placeBeforeShow(QWidget *) override {}
+    void placeBeforeShow(QWidget *, const QPoint &) override {}
 };

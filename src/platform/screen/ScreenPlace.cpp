@@ -84,6 +84,8 @@ int clampInto(int place, int length, int start, int span)
 
 QRect ScreenPlace::Monitor::device() const
 {
+    if (!native.isEmpty())
+        return native;
     return QRect(logical.topLeft(), QSize(int(std::lround(logical.width() * scale)),
                                           int(std::lround(logical.height() * scale))));
 }
@@ -100,19 +102,44 @@ int ScreenPlace::monitorOfDevice(const Monitors &monitors, const QRect &deviceRe
                            [](const Monitor &m) { return m.device(); });
 }
 
-QPoint ScreenPlace::toLogical(const Monitors &monitors, const QPoint &device, const QSize &size)
+namespace {
+
+// The monitor of a window at device whose logical size is size: each monitor is asked whether
+// it holds the centre of the window as large as it would be there.
+int monitorAtDevice(const ScreenPlace::Monitors &monitors, const QPoint &device, const QSize &size)
 {
-    // The device size of the window depends on the monitor it is on: each monitor is asked
-    // whether it holds the centre of the window as large as it would be there.
-    int index = -1;
-    for (int i = 0; i < monitors.size() && index < 0; ++i) {
+    for (int i = 0; i < monitors.size(); ++i) {
         const QRect rect(device, QSize(int(std::lround(size.width() * monitors[i].scale)),
                                        int(std::lround(size.height() * monitors[i].scale))));
         if (monitors[i].device().contains(rect.center()))
-            index = i;
+            return i;
     }
+    return ScreenPlace::monitorOfDevice(monitors, QRect(device, size));
+}
+
+} // namespace
+
+QPointF ScreenPlace::placeFromDevice(const Monitors &monitors, const QPoint &device,
+                                     const QSize &size)
+{
+    const int index = monitorAtDevice(monitors, device, size);
     if (index < 0)
-        index = monitorOfDevice(monitors, QRect(device, size));
+        return device;
+    const Monitor &m = monitors[index];
+    const QPointF origin = m.logical.topLeft();
+    return origin + (QPointF(device) - origin) / m.scale;
+}
+
+QPoint ScreenPlace::placeToDevice(const Monitors &monitors, const QPointF &place, const QSize &size)
+{
+    const int index = monitorOf(monitors, QRect(place.toPoint(), size));
+    const QPointF device = pointToDevice(monitors, index, place);
+    return QPoint(int(std::lround(device.x())), int(std::lround(device.y())));
+}
+
+QPoint ScreenPlace::toLogical(const Monitors &monitors, const QPoint &device, const QSize &size)
+{
+    const int index = monitorAtDevice(monitors, device, size);
     if (index < 0)
         return device;
     const Monitor &m = monitors[index];
@@ -176,6 +203,28 @@ QPoint ScreenPlace::atEdge(const Monitors &monitors, const QRect &logicalRect, b
     } else {
         const int edges[] = {m.y(), m.y() + m.height() - logicalRect.height(),
                              m.y() + (m.height() - logicalRect.height()) / 2};
+        place.setY(edges[index]);
+    }
+    return place;
+}
+
+QPoint ScreenPlace::atEdgeOnDevice(const Monitors &monitors, const QPoint &device,
+                                   const QSize &size, bool across, int index)
+{
+    const int at = monitorAtDevice(monitors, device, size);
+    if (at < 0 || index < 0 || index > 2)
+        return device;
+    const QRect m = monitors[at].device();
+    const QSize own(int(std::lround(size.width() * monitors[at].scale)),
+                    int(std::lround(size.height() * monitors[at].scale)));
+    QPoint place = device;
+    if (across) {
+        const int edges[] = {m.x() + m.width() - own.width(), m.x(),
+                             m.x() + (m.width() - own.width()) / 2};
+        place.setX(edges[index]);
+    } else {
+        const int edges[] = {m.y(), m.y() + m.height() - own.height(),
+                             m.y() + (m.height() - own.height()) / 2};
         place.setY(edges[index]);
     }
     return place;

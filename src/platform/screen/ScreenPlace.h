@@ -21,7 +21,10 @@ public:
         // In logical pixels, as QScreen::geometry() gives it: top left is the device origin.
         QRect logical;
         double scale = 1.0;
-        // The same monitor in device pixels.
+        // The same monitor in device pixels as the window system has it; empty when it does
+        // not say (then it is the logical size scaled, which Qt's rounding of a fractional
+        // scale can leave a pixel off).
+        QRect native;
         QRect device() const;
     };
     using Monitors = QList<Monitor>;
@@ -37,6 +40,12 @@ public:
     // A point (the pointer) within monitor number index, unrounded; as it is without one.
     static QPointF pointToDevice(const Monitors &monitors, int index, const QPointF &logical);
 
+    // The place (unrounded logical pixels, which hold a device pixel exactly at any scale)
+    // from a window's top left corner in device pixels and back, converted once.
+    static QPointF placeFromDevice(const Monitors &monitors, const QPoint &device,
+                                   const QSize &size);
+    static QPoint placeToDevice(const Monitors &monitors, const QPointF &place, const QSize &size);
+
     // Where a window of that rectangle is shown: where it is when the whole of it lies on the
     // monitors; otherwise brought wholly onto the nearest monitor (the one it overlaps most,
     // or the closest), as near its place as that allows.
@@ -48,6 +57,10 @@ public:
     // monitor, leaves the place as it is.
     static QPoint atEdge(const Monitors &monitors, const QRect &logicalRect, bool across,
                          int index);
+    // The same in device pixels, for a window whose top left corner is at device and whose
+    // logical size is size: flush on the monitor's edge to the device pixel.
+    static QPoint atEdgeOnDevice(const Monitors &monitors, const QPoint &device, const QSize &size,
+                                 bool across, int index);
 
     // A drag the window manager ran, which took over from where the pointer was when it got
     // the request: where the window belongs once the pointer went from pressAt to releasedAt,

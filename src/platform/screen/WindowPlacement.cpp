@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -53,22 +54,30 @@ void WindowPlacement::monitorsChanged()
         m_putBack.start();
 }
 
-QPoint WindowPlacement::shownPlace() const
+QPoint WindowPlacement::deviceOf(const QPointF &place) const
 {
-    return ScreenPlace::shownPlace(WindowSystem::monitors(), QRect(m_user, m_window->size()));
+    return ScreenPlace::placeToDevice(m_system.deviceMonitors(), place, m_window->size());
 }
 
-void WindowPlacement::setLeft(int x)
+QPointF WindowPlacement::shownPlace() const
 {
-    moveTo(QPoint(x, m_user.y()));
+    const QRect rounded(m_user.toPoint(), m_window->size());
+    const QPoint shown = ScreenPlace::shownPlace(m_system.deviceMonitors(), rounded);
+    // Wholly on the monitors: the place itself, to its device pixel.
+    return shown == rounded.topLeft() ? m_user : QPointF(shown);
 }
 
-void WindowPlacement::setTop(int y)
+void WindowPlacement::setLeft(double x)
 {
-    moveTo(QPoint(m_user.x(), y));
+    moveTo(QPointF(x, m_user.y()));
 }
 
-void WindowPlacement::setUserPlace(const QPoint &place)
+void WindowPlacement::setTop(double y)
+{
+    moveTo(QPointF(m_user.x(), y));
+}
+
+void WindowPlacement::setUserPlace(const QPointF &place)
 {
     const bool changed = place != m_user;
     m_user = place;
@@ -76,7 +85,7 @@ void WindowPlacement::setUserPlace(const QPoint &place)
         emit userPlaceChanged(m_user);
 }
 
-void WindowPlacement::moveTo(const QPoint &place)
+void WindowPlacement::moveTo(const QPointF &place)
 {
     setUserPlace(place);
     m_refusedKnown = false;
@@ -86,9 +95,12 @@ void WindowPlacement::moveTo(const QPoint &place)
 
 void WindowPlacement::placeAtEdge(Qt::Orientation orientation, int index)
 {
-    // From where the widget is shown, on the monitor it is shown on.
-    moveTo(ScreenPlace::atEdge(WindowSystem::monitors(), QRect(shownPlace(), m_window->size()),
-                               orientation == Qt::Horizontal, index));
+    // From where the widget is shown, on the monitor it is shown on, in device pixels: the
+    // logical size of a monitor at a fractional scale is rounded.
+    const ScreenPlace::Monitors monitors = m_system.deviceMonitors();
+    const QPoint device = ScreenPlace::atEdgeOnDevice(
+        monitors, deviceOf(shownPlace()), m_window->size(), orientation == Qt::Horizontal, index);
+    moveTo(ScreenPlace::placeFromDevice(monitors, device, m_window->size()));
 }
 
 void WindowPlacement::apply()
@@ -96,53 +108,115 @@ void WindowPlacement::apply()
     // A hidden window keeps the user's place in Qt's record; prepareShow brings it onto a
     // monitor when it is shown.
     if (!m_window->isVisible()) {
-        m_window->move(m_user);
+        m_window->move(m_user.toPoint());
         return;
     }
-    m_put = shownPlace();
+    const QPointF shown = shownPlace();
+    m_put = deviceOf(shown);
     m_putKnown = true;
-    m_system.moveShown(m_window, m_put);
+    m_system.moveShown(m_window, shown);
 }
 
 void WindowPlacement::prepareShow()
 {
     if (m_window->isVisible())
         return;
-    m_put = shownPlace();
+    const QPointF shown = shownPlace();
+    m_put = deviceOf(shown);
     m_putKnown = true;
-    m_window->move(m_put);
-    m_system.placeBeforeShow(m_window);
+    m_window->move(shown.toPoint());
+    m_system.placeBeforeShow(m_window, m_put);
 }
 
-QPoint WindowPlacement::pressedAt(const QPointF &global)
+void WindowPlacement::pressedAt(const QMouseEvent &event, const QPointF &local, bool keepPlace)
 {
     if (m_managerDrag)
         finishDrag();
-    m_ownDrag = false;
     WindowSystem &system = m_system;
-    const ScreenPlace::Monitors monitors = WindowSystem::monitors();
-    m_pressWindow = system.nativePosition(m_window);
+    const ScreenPlace::Monitors monitors = m_system.deviceMonitors();
+    // Qt's record of the window can still say where it was before the window manager placed
+    // it; in the middle of a drag of its own the place it last asked for is the fresher one.
+    m_pressWindow = keepPlace && m_ownDrag && m_putKnown ? m_put : system.nativePosition(m_window);
+    m_ownDrag = false;
     const QPoint place = ScreenPlace::toLogical(monitors, m_pressWindow, m_window->size());
-    m_pressPointer = ScreenPlace::pointToDevice(
-        monitors, ScreenPlace::monitorOf(monitors, QRect(place, m_window->size())), global);
-    return place;
+    const int at = ScreenPlace::monitorOf(monitors, QRect(place, m_window->size()));
+    m_pressScale = at < 0 ? 1.0 : monitors[at].scale;
+    m_movedKnown = false;
+    m_pressPointer = pointerAt(event, local);
 }
 
-void WindowPlacement::dragTo(const QPoint &place)
+QPointF WindowPlacement::pointerAt(const QMouseEvent &event, const QPointF &local) const
 {
-    m_ownDrag = true;
-    setUserPlace(place);
-    m_put = place;
+    WindowSystem &system = m_system;
+    const int type =
+        event.type() == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress : event.type();
+    QPointF screen, window;
+    const bool known = system.pointerOfEvent(type, event.timestamp(), &screen, &window);
+    // Measured from the window's place at the press, whatever it did since.
+    if (event.type() == QEvent::MouseMove && system.pointerFromPressPlace())
+        return QPointF(m_pressWindow) + (known ? window : local * m_pressScale);
+    if (known)
+        return screen;
+    const ScreenPlace::Monitors monitors = m_system.deviceMonitors();
+    const QPointF global = event.globalPosition();
+    const int at = ScreenPlace::monitorOf(monitors, QRect(global.toPoint(), QSize(1, 1)));
+    return ScreenPlace::pointToDevice(monitors, at, global);
+}
+
+namespace {
+
+QPoint rounded(const QPointF &p)
+{
+    return QPoint(int(std::lround(p.x())), int(std::lround(p.y())));
+}
+
+} // namespace
+
+QPoint WindowPlacement::movedTo(const QMouseEvent &event, const QPointF &local)
+{
+    m_moved = rounded(pointerAt(event, local));
+    m_movedKnown = true;
+    return m_moved;
+}
+
+QPoint WindowPlacement::releasedAt(const QMouseEvent &event, const QPointF &local)
+{
+    // Where the pointer's place in the window is kept from the press, a release carries the
+    // place of the last motion measured from the window's place then, which the window's own
+    // moves have left behind; the motion itself said where the pointer was.
+    if (m_movedKnown && m_system.pointerFromPressPlace())
+        return m_moved;
+    return rounded(pointerAt(event, local));
+}
+
+bool WindowPlacement::movedFromPress(const QPoint &pointer) const
+{
+    return QPointF(pointer) != m_pressPointer && pointer != m_pressPointer.toPoint();
+}
+
+void WindowPlacement::userMovedTo(const QPoint &device)
+{
+    setUserPlace(ScreenPlace::placeFromDevice(m_system.deviceMonitors(), device, m_window->size()));
+    m_put = device;
     m_putKnown = true;
     m_refusedKnown = false;
     m_putBacks = 0;
-    m_window->move(place);
 }
 
-void WindowPlacement::dragHandedOver()
+void WindowPlacement::dragTo(const QPoint &pointer)
+{
+    const QPoint target = ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, pointer);
+    const bool there = m_ownDrag && m_putKnown && target == m_put;
+    m_ownDrag = true;
+    userMovedTo(target);
+    if (!there)
+        m_system.moveShown(m_window, m_user);
+}
+
+void WindowPlacement::dragHandedOver(const QPoint &pointer)
 {
     m_managerDrag = true;
-    m_handOverPointer = m_system.pointerOnScreen();
+    m_handOverPointer = pointer;
     m_putBack.stop();
     m_pointerPoll.start();
 }
@@ -157,33 +231,31 @@ void WindowPlacement::finishDrag()
 {
     m_pointerPoll.stop();
     WindowSystem &system = m_system;
-    const ScreenPlace::Monitors monitors = WindowSystem::monitors();
     if (m_managerDrag) {
         m_managerDrag = false;
-        // A manager that ran the drag from where the pointer was when it took it (sway) left
-        // the steps before behind: the grabbed point goes where the pointer went from the
-        // press. One that ran it from the press point it was given is right already; Xwayland
-        // may learn of the release only when the pointer moves on (mutter), and its pointer
-        // then says nothing about the drag.
+        // A manager that ran the drag from where the pointer was when it took it left the
+        // steps before behind: the grabbed point goes where the pointer went from the press.
+        // One that ran it from the press point it was given is right already; Xwayland may
+        // learn of the release only when the pointer moves on (mutter), and its pointer then
+        // says nothing about the drag.
         const QPoint pointer = system.pointerOnScreen();
         const QPoint now = system.nativePosition(m_window);
         const QPoint fromHandOver = now - m_pressWindow - (pointer - m_handOverPointer);
         // (Xwayland's pointer may be a pixel short of the compositor's.)
         const bool fromThere = std::abs(fromHandOver.x()) <= 1 && std::abs(fromHandOver.y()) <= 1;
-        const QPoint target =
-            fromThere ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, pointer) : now;
-        setUserPlace(ScreenPlace::toLogical(monitors, target, m_window->size()));
-        m_put = m_user;
-        m_putKnown = true;
-        m_refusedKnown = false;
-        m_putBacks = 0;
-        if (system.nativePosition(m_window) != target)
+        // A manager that got the drag only once the button was up ran none of it: the window
+        // is where it was at the press, and the pointer (which Xwayland then followed to the
+        // release) says where it belongs.
+        const bool ranNone = now == m_pressWindow;
+        const QPoint target = fromThere || ranNone
+                                  ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, pointer)
+                                  : now;
+        userMovedTo(target);
+        if (now != target)
             system.moveShown(m_window, m_user);
     } else if (m_managerOwnDrag) {
         m_managerOwnDrag = false;
-        setUserPlace(system.position(m_window));
-        m_put = m_user;
-        m_putKnown = true;
+        userMovedTo(system.nativePosition(m_window));
     }
 }
 
@@ -197,7 +269,7 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
         if (m_ownDrag && held)
             return QObject::eventFilter(watched, event);
         m_ownDrag = false;
-        if (m_putKnown && system.position(m_window) == m_put) {
+        if (m_putKnown && system.nativePosition(m_window) == m_put) {
             // The manager followed: a later move of its own may be put back again.
             m_putBacks = 0;
         } else {
@@ -217,9 +289,9 @@ void WindowPlacement::movedByOthers()
 {
     if (!m_window->isVisible() || m_managerDrag || m_managerOwnDrag)
         return;
-    const QPoint now = m_system.position(m_window);
-    const QPoint shown = shownPlace();
-    if (now == shown)
+    const QPoint now = m_system.nativePosition(m_window);
+    const QPointF shown = shownPlace();
+    if (now == deviceOf(shown))
         return;
     // Where the manager keeps the widget off the user's place, it is not asked again.
     if ((m_refusedKnown && now == m_refused) || m_putBacks >= kMostPutBacks)
@@ -227,7 +299,7 @@ void WindowPlacement::movedByOthers()
     m_refused = now;
     m_refusedKnown = true;
     ++m_putBacks;
-    m_put = shown;
+    m_put = deviceOf(shown);
     m_putKnown = true;
     m_system.moveShown(m_window, shown);
 }

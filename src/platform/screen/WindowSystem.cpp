@@ -42,25 +42,34 @@ ScreenPlace::Monitors WindowSystem::monitors()
 {
     ScreenPlace::Monitors found;
     for (const QScreen *screen : QGuiApplication::screens())
-        found.append({screen->geometry(), screen->devicePixelRatio()});
+        found.append({screen->geometry(), screen->devicePixelRatio(), QRect()});
+    return found;
+}
+
+ScreenPlace::Monitors WindowSystem::deviceMonitors()
+{
+    ScreenPlace::Monitors found = monitors();
+    for (ScreenPlace::Monitor &monitor : found)
+        monitor.native = nativeMonitor(monitor.logical);
     return found;
 }
 
 QPoint WindowSystem::nativePosition(const QWidget *window)
 {
-    return window ? ScreenPlace::toDevice(monitors(), position(window), window->size()) : QPoint();
+    return window ? ScreenPlace::toDevice(deviceMonitors(), position(window), window->size())
+                  : QPoint();
 }
 
-void WindowSystem::moveShown(QWidget *window, const QPoint &place)
+void WindowSystem::moveShown(QWidget *window, const QPointF &place)
 {
     if (window)
-        window->move(place);
+        window->move(place.toPoint());
 }
 
 QPoint WindowSystem::pointerOnScreen()
 {
     const QPoint logical = QCursor::pos();
-    const ScreenPlace::Monitors all = monitors();
+    const ScreenPlace::Monitors all = deviceMonitors();
     const QPointF device = ScreenPlace::pointToDevice(
         all, ScreenPlace::monitorOf(all, QRect(logical, QSize(1, 1))), QPointF(logical));
     return device.toPoint();

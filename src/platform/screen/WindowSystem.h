@@ -32,15 +32,33 @@ public:
     virtual QPoint position(const QWidget *window) = 0;
     // The same place in the window system's own device pixels.
     virtual QPoint nativePosition(const QWidget *window);
-    // Moves a window that is shown to place (logical pixels), in the way the window manager
-    // follows.
-    virtual void moveShown(QWidget *window, const QPoint &place);
+    // Moves a window that is shown to place (logical pixels, a fraction holding a device
+    // pixel), in the way the window manager follows, to the device pixel where the window
+    // system allows.
+    virtual void moveShown(QWidget *window, const QPointF &place);
     // Whether a pointer button is held now, and where the pointer is in device pixels.
     virtual bool pointerHeld() { return false; }
     virtual QPoint pointerOnScreen();
     // Whether a drag must be handed to the window manager (startSystemMove) because it
     // decides where windows go and ignores a client moving itself.
     virtual bool managerMovesWindows() = 0;
+    // Where the pointer was, in device pixels on the screen and in the window, at the button
+    // or motion event of that type (QEvent::MouseButtonPress, ...) and timestamp that the
+    // window system delivered last; false when it kept no record of one. Qt's own event has
+    // the places in whole logical pixels, which at a fractional scale are off the device
+    // pixel (and in the window rounded towards zero).
+    virtual bool pointerOfEvent(int type, quint64 timestamp, QPointF *screen, QPointF *window)
+    {
+        Q_UNUSED(type);
+        Q_UNUSED(timestamp);
+        Q_UNUSED(screen);
+        Q_UNUSED(window);
+        return false;
+    }
+    // Whether the pointer's place in a window, while a button pressed there is held, is
+    // measured from where the window was at the press (the compositor keeps the grab's
+    // origin), so that the window's own moves do not show in it.
+    virtual bool pointerFromPressPlace() { return false; }
     // Hands the move of a window to the window manager as if it had begun at press, the point
     // a button went down at (device pixels), not where the pointer is now. A manager that
     // takes that point runs the window from it; one that does not runs it from where the
@@ -72,10 +90,10 @@ public:
     // Call once for a window that is shown without being asked for, before its native window
     // exists: gives it what the window manager reads only when a window is created.
     virtual void prepareWindow(QWidget *window) { Q_UNUSED(window); }
-    // Call just before showing a hidden window: puts it where move() put it, under window
-    // managers that would put it elsewhere when they map it. Nothing for a window that is
-    // already visible.
-    virtual void placeBeforeShow(QWidget *window) = 0;
+    // Call just before showing a hidden window that move() put at about device (its top left
+    // corner in device pixels): puts it there to the pixel, also under window managers that
+    // would put it elsewhere when they map it. Nothing for a window that is already visible.
+    virtual void placeBeforeShow(QWidget *window, const QPoint &device) = 0;
     // Gives a fixed-size window that the window manager resized its own size again (its
     // minimum, which is its maximum), with its top left corner at place.
     virtual void restoreSize(QWidget *window, const QPoint &place);
@@ -84,6 +102,8 @@ public:
     static QSize screenSize();
     // Every monitor as Qt maps it (logical geometry and scale).
     static ScreenPlace::Monitors monitors();
+    // The same with each monitor's device pixels as the window system has them.
+    ScreenPlace::Monitors deviceMonitors();
 
 signals:
     // An XEmbed notification area took its selection (it started after the program).
@@ -93,4 +113,11 @@ signals:
 
 protected:
     using QObject::QObject;
+    // The device pixels of the monitor Qt maps at logical (origin in device pixels), as the
+    // window system has them; empty when it does not say.
+    virtual QRect nativeMonitor(const QRect &logical)
+    {
+        Q_UNUSED(logical);
+        return QRect();
+    }
 };

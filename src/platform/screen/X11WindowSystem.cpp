@@ -3,6 +3,7 @@
 #include "platform/screen/SwayPlacement.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include <xcb/randr.h>
 #include <xcb/res.h>
 
 namespace {
@@ -54,6 +56,9 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
     const char xwayland[] = "XWAYLAND";
     xcb_query_extension_cookie_t extension =
         xcb_query_extension(m_connection, uint16_t(std::strlen(xwayland)), xwayland);
+    const char xinput[] = "XInputExtension";
+    xcb_query_extension_cookie_t input =
+        xcb_query_extension(m_connection, uint16_t(std::strlen(xinput)), xinput);
     for (size_t i = 0; i < std::size(names); ++i) {
         if (xcb_intern_atom_reply_t *reply =
                 xcb_intern_atom_reply(m_connection, cookies[i], nullptr)) {
@@ -67,6 +72,11 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
     if (xcb_query_extension_reply_t *reply =
             xcb_query_extension_reply(m_connection, extension, nullptr)) {
         m_xwayland = reply->present;
+        free(reply);
+    }
+    if (xcb_query_extension_reply_t *reply =
+            xcb_query_extension_reply(m_connection, input, nullptr)) {
+        m_xinputOpcode = reply->present ? reply->major_opcode : 0;
         free(reply);
     }
     for (const QScreen *screen : QGuiApplication::screens())
@@ -97,6 +107,38 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
     const uint8_t kind = event->response_type & 0x7f;
+    // The pointer's place in device pixels at each button and motion event, for the widget's
+    // drags: Qt hands them on in whole logical pixels. XInput 2 (which Qt selects where the
+    // server has it) sends 16.16 fixed-point places, after xcb's full sequence number.
+    if (kind == XCB_GE_GENERIC && m_xinputOpcode) {
+        const auto *bytes = reinterpret_cast<const uint8_t *>(event);
+        uint16_t type;
+        uint32_t time;
+        int32_t place[4];
+        std::memcpy(&type, bytes + 8, sizeof type);
+        std::memcpy(&time, bytes + 12, sizeof time);
+        std::memcpy(place, bytes + 36, sizeof place);
+        const int types[] = {
+            0, 0, 0, 0, QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseMove};
+        if (bytes[1] == m_xinputOpcode && type >= 4 && type <= 6)
+            recordPointer(types[type], time, QPointF(place[0] / 65536.0, place[1] / 65536.0),
+                          QPointF(place[2] / 65536.0, place[3] / 65536.0));
+        return false;
+    }
+    if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE) {
+        auto *button = reinterpret_cast<xcb_button_press_event_t *>(event);
+        recordPointer(kind == XCB_BUTTON_PRESS ? QEvent::MouseButtonPress
+                                               : QEvent::MouseButtonRelease,
+                      button->time, QPointF(button->root_x, button->root_y),
+                      QPointF(button->event_x, button->event_y));
+        return false;
+    }
+    if (kind == XCB_MOTION_NOTIFY) {
+        auto *motion = reinterpret_cast<xcb_motion_notify_event_t *>(event);
+        recordPointer(QEvent::MouseMove, motion->time, QPointF(motion->root_x, motion->root_y),
+                      QPointF(motion->event_x, motion->event_y));
+        return false;
+    }
     if (kind == XCB_DESTROY_NOTIFY) {
         auto *destroyed = reinterpret_cast<xcb_destroy_notify_event_t *>(event);
         if (m_trayOwner != XCB_WINDOW_NONE && destroyed->window == m_trayOwner) {
@@ -112,6 +154,29 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
         client->data.data32[1] == m_traySelection) {
         watchTrayOwner(client->data.data32[2]);
         emit xembedTrayAppeared();
+    }
+    return false;
+}
+
+void X11WindowSystem::recordPointer(int type, quint32 time, const QPointF &root,
+                                    const QPointF &local)
+{
+    m_pointerEvents[m_nextPointerEvent] = {type, time, root, local};
+    m_nextPointerEvent = (m_nextPointerEvent + 1) % int(std::size(m_pointerEvents));
+}
+
+bool X11WindowSystem::pointerOfEvent(int type, quint64 timestamp, QPointF *screen, QPointF *window)
+{
+    // The latest of that type and time: Qt may have read later events before it delivers
+    // this one.
+    const int count = int(std::size(m_pointerEvents));
+    for (int i = 1; i <= count; ++i) {
+        const PointerEvent &e = m_pointerEvents[(m_nextPointerEvent - i + count) % count];
+        if (e.type == type && e.time == quint32(timestamp)) {
+            *screen = e.root;
+            *window = e.local;
+            return true;
+        }
     }
     return false;
 }
@@ -205,7 +270,7 @@ QPoint X11WindowSystem::nativePosition(const QWidget *window)
     free(reply);
     // The window's own area; pos() is its frame's corner, which lies that far above and left.
     const QPoint frame = window->geometry().topLeft() - window->pos();
-    const ScreenPlace::Monitors all = monitors();
+    const ScreenPlace::Monitors all = deviceMonitors();
     const int at = ScreenPlace::monitorOfDevice(all, QRect(client, window->size()));
     const double scale = at < 0 ? 1.0 : all[at].scale;
     return client -
@@ -219,19 +284,70 @@ QPoint X11WindowSystem::position(const QWidget *window)
     if (!window->testAttribute(Qt::WA_WState_Created))
         return window->pos();
     // The X server counts device pixels; the place is kept in logical ones.
-    return ScreenPlace::toLogical(monitors(), nativePosition(window), window->size());
+    return ScreenPlace::toLogical(deviceMonitors(), nativePosition(window), window->size());
 }
 
-void X11WindowSystem::moveShown(QWidget *window, const QPoint &place)
+void X11WindowSystem::moveShown(QWidget *window, const QPointF &place)
 {
     if (!window)
         return;
+    const QPoint device = ScreenPlace::placeToDevice(deviceMonitors(), place, window->size());
     // sway centres a shown floating X window that moves itself: only its IPC socket places it.
     if (SwayPlacement::available() && window->isVisible()) {
-        SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, window->size()));
+        SwayPlacement::place(window, device);
         return;
     }
-    window->move(place);
+    // Qt's record first, so that it asks for nothing else later; then the device pixel.
+    window->move(place.toPoint());
+    configureAt(window, device);
+}
+
+void X11WindowSystem::configureAt(QWidget *window, const QPoint &device)
+{
+    // Always: Qt's record (whole logical pixels) says nothing of the device pixel the window
+    // is on.
+    if (!window->testAttribute(Qt::WA_WState_Created))
+        return;
+    // (The widget has no frame: its own corner is its frame's.)
+    const uint32_t place[] = {uint32_t(device.x()), uint32_t(device.y())};
+    xcb_configure_window(m_connection, xcb_window_t(window->internalWinId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_flush(m_connection);
+}
+
+QRect X11WindowSystem::nativeMonitor(const QRect &logical)
+{
+    // RandR's monitors are what Qt maps its screens from; Qt keeps their origins and scales
+    // (and rounds) their sizes.
+    xcb_randr_get_monitors_reply_t *reply = xcb_randr_get_monitors_reply(
+        m_connection, xcb_randr_get_monitors(m_connection, m_root, 1), nullptr);
+    QRect found;
+    if (reply) {
+        for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply);
+             it.rem; xcb_randr_monitor_info_next(&it)) {
+            if (QPoint(it.data->x, it.data->y) == logical.topLeft())
+                found = QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+        }
+        free(reply);
+    }
+    if (found.isEmpty() && QGuiApplication::screens().size() == 1) {
+        // One screen: the root window's size.
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        if (logical.topLeft().isNull())
+            found = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    }
+    return found;
+}
+
+bool X11WindowSystem::managerMovesWindows()
+{
+    return m_xwayland && !SwayPlacement::available();
+}
+
+bool X11WindowSystem::pointerFromPressPlace()
+{
+    // sway measures a held pointer from where the window was at the press.
+    return m_xwayland && SwayPlacement::available();
 }
 
 bool X11WindowSystem::askFocus(QWidget *window)
@@ -416,29 +532,28 @@ QByteArray X11WindowSystem::managerName()
     return property(manager, m_netWmName, m_utf8String);
 }
 
-void X11WindowSystem::placeBeforeShow(QWidget *window)
+void X11WindowSystem::placeBeforeShow(QWidget *window, const QPoint &device)
 {
     if (!window || window->isVisible())
         return;
-    // The place the program gave the window; the X server may still have it where a window
-    // manager put it by itself before it was hidden.
-    const QPoint place = window->pos();
     // weston leaves a window it does not manage where the window is (see prepareWindow).
     if (!unmanaged(window) && managerName() == "Weston WM") {
-        moveUnmapped(window, place);
+        moveUnmapped(window, device);
         return;
     }
-    // Other managers take the place from Qt's configure request: they are left to Qt.
-    if (!SwayPlacement::available())
+    // Other managers take the place from the configure requests before the map; the last one
+    // is to the device pixel.
+    if (!SwayPlacement::available()) {
+        configureAt(window, device);
         return;
+    }
     // sway centres a floating X window whenever it maps it; only its IPC socket places it.
     // It also focuses every window it maps that takes input, whatever _NET_WM_USER_TIME says:
     // the widget takes none until sway has it on the screen.
     std::function<void()> done;
     if (window->testAttribute(Qt::WA_ShowWithoutActivating))
         done = withholdFocus(xcb_window_t(window->winId()));
-    SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, window->size()), QSize(),
-                         std::move(done));
+    SwayPlacement::place(window, device, QSize(), std::move(done));
 }
 
 void X11WindowSystem::prepareWindow(QWidget *window)
@@ -460,7 +575,7 @@ bool X11WindowSystem::unmanaged(const QWidget *window)
     return window && (window->windowFlags() & Qt::BypassWindowManagerHint);
 }
 
-void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
+void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &device)
 {
     // A window weston manages (one created before its manager was there) lands at 32,32:
     // weston answers a configure request by moving the window into the corner of its frame
@@ -476,10 +591,9 @@ void X11WindowSystem::moveUnmapped(QWidget *window, const QPoint &topLeft)
     const xcb_window_t id = xcb_window_t(window->winId());
     const uint32_t on = 1, off = 0;
     // The server's own pixels; Qt's record takes the logical place.
-    const QPoint device = ScreenPlace::toDevice(monitors(), topLeft, window->size());
     const uint32_t place[] = {uint32_t(device.x()), uint32_t(device.y())};
     xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &on);
-    handle->setGeometry(QRect(topLeft, window->size()));
+    handle->setGeometry(QRect(window->pos(), window->size()));
     xcb_configure_window(m_connection, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
     xcb_change_window_attributes(m_connection, id, XCB_CW_OVERRIDE_REDIRECT, &off);
     xcb_flush(m_connection);
@@ -494,7 +608,7 @@ void X11WindowSystem::restoreSize(QWidget *window, const QPoint &place)
     if (SwayPlacement::available()) {
         const QSize size = window->minimumSize();
         const qreal ratio = window->devicePixelRatioF();
-        SwayPlacement::place(window, ScreenPlace::toDevice(monitors(), place, size),
+        SwayPlacement::place(window, ScreenPlace::toDevice(deviceMonitors(), place, size),
                              QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
         return;
     }

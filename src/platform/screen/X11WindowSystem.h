@@ -22,10 +22,12 @@ public:
     void setTopMost(QWidget *window, bool onTop) override;
     QPoint position(const QWidget *window) override;
     QPoint nativePosition(const QWidget *window) override;
-    void moveShown(QWidget *window, const QPoint &place) override;
+    void moveShown(QWidget *window, const QPointF &place) override;
     bool pointerHeld() override;
     QPoint pointerOnScreen() override;
-    bool managerMovesWindows() override { return m_xwayland; }
+    bool managerMovesWindows() override;
+    bool pointerFromPressPlace() override;
+    bool pointerOfEvent(int type, quint64 timestamp, QPointF *screen, QPointF *window) override;
     bool startMove(QWidget *window, const QPoint &press) override;
     bool askFocus(QWidget *window) override;
     bool hasXEmbedTray() override;
@@ -33,8 +35,11 @@ public:
     bool isEmbedded(const QWidget *window) override;
     void flush() override;
     void prepareWindow(QWidget *window) override;
-    void placeBeforeShow(QWidget *window) override;
+    void placeBeforeShow(QWidget *window, const QPoint &device) override;
     void restoreSize(QWidget *window, const QPoint &place) override;
+
+protected:
+    QRect nativeMonitor(const QRect &logical) override;
 
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -53,7 +58,10 @@ private:
     std::function<void()> withholdFocus(xcb_window_t window);
     static bool unmanaged(const QWidget *window);
     // Moves a window that is not mapped yet past the window manager (see placeBeforeShow).
-    void moveUnmapped(QWidget *window, const QPoint &topLeft);
+    void moveUnmapped(QWidget *window, const QPoint &device);
+    // Asks for the window's top left corner at device, in the server's own pixels: Qt's move
+    // takes whole logical pixels, which a fractional scale cannot put on every device pixel.
+    void configureAt(QWidget *window, const QPoint &device);
 
     xcb_connection_t *m_connection;
     xcb_window_t m_root = XCB_WINDOW_NONE;
@@ -71,6 +79,17 @@ private:
     xcb_atom_t m_wmProtocols = XCB_ATOM_NONE;
     xcb_atom_t m_wmTakeFocus = XCB_ATOM_NONE;
     bool m_xwayland = false;
+    // The pointer at the last button and motion events, as the server sent them.
+    struct PointerEvent {
+        int type = 0;
+        quint32 time = 0;
+        QPointF root;
+        QPointF local;
+    };
+    PointerEvent m_pointerEvents[32];
+    int m_nextPointerEvent = 0;
+    uint8_t m_xinputOpcode = 0;
+    void recordPointer(int type, quint32 time, const QPointF &root, const QPointF &local);
     // The XEmbed tray's selection owner being watched for its end; none when none is.
     xcb_window_t m_trayOwner = XCB_WINDOW_NONE;
     // Windows kept on top, for the state property written at every show.

@@ -3,7 +3,10 @@
  * each one (a round trip), so that a test can wait for its input to have arrived.
  *
  *   test-pointer WIDTH HEIGHT      (the extent that absolute positions are measured in)
- *   move X Y | by DX DY | down BUTTON | up BUTTON     BUTTON: 1 left, 2 middle, 3 right
+ *   move X Y | at X Y | by DX DY | down BUTTON | up BUTTON     BUTTON: 1 left, 2 middle, 3 right
+ *
+ * move puts the pointer on the middle of pixel X, Y; at puts it on the pixel's corner, where
+ * whole relative steps keep it, so that no client rounds a fraction of it either way.
  */
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -93,6 +96,13 @@ int main(int argc, char **argv)
                hair below a, which the compositor then floors to the pixel before. */
             zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), 2 * (uint32_t)a + 1,
                                                     2 * (uint32_t)b + 1, 2 * width, 2 * height);
+        } else if (strcmp(word, "at") == 0) {
+            /* The middle, then half a pixel back: exactly on the corner. */
+            zwlr_virtual_pointer_v1_motion_absolute(pointer, now_ms(), 2 * (uint32_t)a + 1,
+                                                    2 * (uint32_t)b + 1, 2 * width, 2 * height);
+            zwlr_virtual_pointer_v1_frame(pointer);
+            zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_double(-0.5),
+                                           wl_fixed_from_double(-0.5));
         } else if (strcmp(word, "by") == 0) {
             /* Relative steps keep the fraction of the place exactly: the compositor's
                differences of places come out whole. */

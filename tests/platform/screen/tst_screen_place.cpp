@@ -21,6 +21,23 @@ Monitors sideBySide(double s)
     return {monitor(0, 0, 1280, 800, s), monitor(1280, 0, 1024, 768, s)};
 }
 
+// The same with their device pixels as the window system has them (Qt's logical sizes are
+// rounded at a fractional scale).
+Monitors sideBySideNative(double s)
+{
+    Monitors m = sideBySide(s);
+    m[0].native = QRect(0, 0, 1280, 800);
+    m[1].native = QRect(1280, 0, 1024, 768);
+    return m;
+}
+
+// A place through the settings file: single-precision twips, 15 to the logical pixel.
+QPointF throughFile(const QPointF &place)
+{
+    const float left = float(place.x() * 15), top = float(place.y() * 15);
+    return QPointF(double(left) / 15, double(top) / 15);
+}
+
 } // namespace
 
 class tst_screen_place : public QObject
@@ -74,6 +91,115 @@ private slots:
         QCOMPARE(ScreenPlace::pointToDevice(sideBySide(2), 1, QPointF(1400.5, 100.25)),
                  QPointF(1521, 200.5));
         QCOMPARE(ScreenPlace::pointToDevice(sideBySide(2), -1, QPointF(3, 4)), QPointF(3, 4));
+    }
+
+    void placeHoldsTheDevicePixel_data()
+    {
+        QTest::addColumn<Monitors>("monitors");
+        QTest::addColumn<QPoint>("device");
+        QTest::addColumn<QPointF>("twips");
+        QTest::newRow("1x") << sideBySideNative(1) << QPoint(401, 299) << QPointF(6015, 4485);
+        // A device pixel is 12 twips at 1.25, 10 at 1.5, 7.5 at 2.
+        QTest::newRow("1.25x, odd")
+            << sideBySideNative(1.25) << QPoint(131, 3) << QPointF(1572, 36);
+        QTest::newRow("1.5x, right edge of 1024")
+            << sideBySideNative(1.5) << QPoint(799, 630) << QPointF(7990, 6300);
+        QTest::newRow("2x, odd") << sideBySideNative(2) << QPoint(1025, 173)
+                                 << QPointF(7687.5, 1297.5);
+        // The origin of the second monitor stays in device pixels.
+        QTest::newRow("1.5x, second monitor")
+            << sideBySideNative(1.5) << QPoint(2079, 91) << QPointF(1280 * 15 + 7990, 910);
+        QTest::newRow("2x, second monitor")
+            << sideBySideNative(2) << QPoint(1461, 37) << QPointF(1280 * 15 + 1357.5, 277.5);
+        QTest::newRow("2x, left of the screen")
+            << sideBySideNative(2) << QPoint(-3, 5) << QPointF(-22.5, 37.5);
+    }
+    void placeHoldsTheDevicePixel()
+    {
+        QFETCH(Monitors, monitors);
+        QFETCH(QPoint, device);
+        QFETCH(QPointF, twips);
+        const QPointF place = ScreenPlace::placeFromDevice(monitors, device, kFace);
+        QCOMPARE(float(place.x() * 15), float(twips.x()));
+        QCOMPARE(float(place.y() * 15), float(twips.y()));
+        // Back from the file to the same device pixel.
+        QCOMPARE(ScreenPlace::placeToDevice(monitors, throughFile(place), kFace), device);
+    }
+
+    void dragRoundsThroughTheFileDoNotCreep_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QPointF>("grab");
+        QTest::addColumn<QPoint>("move");
+        // Pressed between logical pixels (odd device offsets), an odd move there and back,
+        // a small one, and none at all.
+        for (double s : {1.25, 1.5, 2.0}) {
+            const QByteArray name = QByteArray::number(s) + "x, ";
+            QTest::newRow(name + "odd move") << s << QPointF(31, 21) << QPoint(173, 91);
+            QTest::newRow(name + "small move") << s << QPointF(33, 45) << QPoint(7, 5);
+            QTest::newRow(name + "no net move") << s << QPointF(45, 31) << QPoint(0, 0);
+        }
+    }
+    void dragRoundsThroughTheFileDoNotCreep()
+    {
+        // Each drag: pressed on the widget where the place says it is, the pointer moved by
+        // move (and back in the next), the place saved and read again.
+        QFETCH(double, scale);
+        QFETCH(QPointF, grab);
+        QFETCH(QPoint, move);
+        const Monitors monitors = sideBySideNative(scale);
+        const QPoint start(301, 177);
+        QPointF place = ScreenPlace::placeFromDevice(monitors, start, kFace);
+        for (int round = 0; round < 10; ++round) {
+            for (int sign : {1, -1}) {
+                const QPoint window = ScreenPlace::placeToDevice(monitors, place, kFace);
+                const QPointF press = QPointF(window) + grab;
+                const QPoint release = (press + QPointF(move * sign)).toPoint();
+                const QPoint moved = ScreenPlace::afterDrag(window, press, release);
+                QCOMPARE(moved, window + move * sign);
+                place = throughFile(ScreenPlace::placeFromDevice(monitors, moved, kFace));
+            }
+        }
+        QCOMPARE(ScreenPlace::placeToDevice(monitors, place, kFace), start);
+    }
+
+    void edgesToTheDevicePixel_data()
+    {
+        QTest::addColumn<Monitors>("monitors");
+        QTest::addColumn<QPoint>("device");
+        QTest::addColumn<bool>("across");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QPoint>("result");
+        // At 1.5 the widget is 225 x 138 device pixels; 1024 device pixels are 683 logical
+        // ones (rounded), which scaled back would be 1025.
+        QTest::newRow("1.5x right")
+            << sideBySideNative(1.5) << QPoint(300, 200) << true << 0 << QPoint(1280 - 225, 200);
+        QTest::newRow("1.5x second: right")
+            << sideBySideNative(1.5) << QPoint(1460, 150) << true << 0 << QPoint(2304 - 225, 150);
+        QTest::newRow("1.5x second: bottom")
+            << sideBySideNative(1.5) << QPoint(1460, 150) << false << 1 << QPoint(1460, 768 - 138);
+        QTest::newRow("1.5x second: left")
+            << sideBySideNative(1.5) << QPoint(1460, 150) << true << 1 << QPoint(1280, 150);
+        QTest::newRow("1.5x second: centre across")
+            << sideBySideNative(1.5) << QPoint(1460, 150) << true << 2
+            << QPoint(1280 + (1024 - 225) / 2, 150);
+        QTest::newRow("1.25x first: bottom")
+            << sideBySideNative(1.25) << QPoint(300, 200) << false << 1 << QPoint(300, 800 - 115);
+        QTest::newRow("2x second: right")
+            << sideBySideNative(2) << QPoint(1460, 150) << true << 0 << QPoint(2304 - 300, 150);
+        QTest::newRow("1x top") << sideBySideNative(1) << QPoint(300, 200) << false << 0
+                                << QPoint(300, 0);
+        QTest::newRow("no such index")
+            << sideBySideNative(1.5) << QPoint(300, 200) << true << 3 << QPoint(300, 200);
+    }
+    void edgesToTheDevicePixel()
+    {
+        QFETCH(Monitors, monitors);
+        QFETCH(QPoint, device);
+        QFETCH(bool, across);
+        QFETCH(int, index);
+        QFETCH(QPoint, result);
+        QCOMPARE(ScreenPlace::atEdgeOnDevice(monitors, device, kFace, across, index), result);
     }
 
     void monitorOfAWindow_data()

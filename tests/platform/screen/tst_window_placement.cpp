@@ -17,15 +17,23 @@ struct ManagerStandIn : NullWindowSystem {
     {
         return placed ? place : NullWindowSystem::position(window);
     }
-    void moveShown(QWidget *window, const QPoint &to) override
+    void moveShown(QWidget *window, const QPointF &to) override
     {
-        moves << to;
+        moves << to.toPoint();
         placed = false;
-        window->move(to);
+        window->move(to.toPoint());
     }
     bool pointerHeld() override { return held; }
     QPoint pointerOnScreen() override { return pointer; }
 };
+
+// A left-button event of that type with the pointer at global (the window at 0,0 of it).
+QMouseEvent mouse(QEvent::Type type, const QPointF &global)
+{
+    return QMouseEvent(type, global, global, Qt::LeftButton,
+                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                       Qt::NoModifier);
+}
 
 class tst_window_placement : public QObject
 {
@@ -66,9 +74,9 @@ private slots:
         w.show();
         QCOMPARE(w.widget.pos(), QPoint(800 - 150, 800 - 92));
         // The user's place stays until the user moves the widget.
-        QCOMPARE(w.placement->userPlace(), QPoint(1800, 1000));
+        QCOMPARE(w.placement->userPlace(), QPointF(1800, 1000));
         w.placement->placeAtEdge(Qt::Horizontal, 1);
-        QCOMPARE(w.placement->userPlace(), QPoint(0, 708));
+        QCOMPARE(w.placement->userPlace(), QPointF(0, 708));
         QCOMPARE(w.manager.moves.last(), QPoint(0, 708));
     }
 
@@ -77,13 +85,13 @@ private slots:
         Window w;
         w.show();
         w.managerMoves(QPoint(259, 154));
-        QCOMPARE(w.placement->userPlace(), QPoint(259, 120));
+        QCOMPARE(w.placement->userPlace(), QPointF(259, 120));
         QTRY_COMPARE(w.manager.moves, QList<QPoint>{QPoint(259, 120)});
         // A manager that keeps the window off that place again is not asked for ever.
         w.managerMoves(QPoint(259, 154));
         QTest::qWait(400);
         QCOMPARE(w.manager.moves.size(), 1);
-        QCOMPARE(w.placement->userPlace(), QPoint(259, 120));
+        QCOMPARE(w.placement->userPlace(), QPointF(259, 120));
     }
 
     void moveWhileAButtonIsHeldIsTheUsers()
@@ -94,7 +102,7 @@ private slots:
         w.manager.held = true;
         w.managerMoves(QPoint(400, 300));
         w.manager.held = false;
-        QTRY_COMPARE(w.placement->userPlace(), QPoint(400, 300));
+        QTRY_COMPARE(w.placement->userPlace(), QPointF(400, 300));
         QTest::qWait(300);
         QVERIFY(w.manager.moves.isEmpty());
     }
@@ -120,11 +128,11 @@ private slots:
         QFETCH(QPoint, result);
         Window w;
         w.show();
-        QCOMPARE(w.placement->pressedAt(press), QPoint(259, 120));
+        w.placement->pressedAt(mouse(QEvent::MouseButtonPress, press), press - QPointF(259, 120));
         w.manager.held = true;
         const QPoint handOver = press.toPoint() + QPoint(12, 0);
         w.manager.pointer = handOver;
-        w.placement->dragHandedOver();
+        w.placement->dragHandedOver(handOver);
         // The manager runs the window from where it took the drag.
         const QPoint ranTo = QPoint(259, 120) + release - handOver;
         w.managerMoves(ranTo);
@@ -133,7 +141,7 @@ private slots:
         w.manager.pointer = release;
         w.manager.held = false;
         QTRY_COMPARE(w.manager.moves, QList<QPoint>{result});
-        QCOMPARE(w.placement->userPlace(), result);
+        QCOMPARE(w.placement->userPlace(), QPointF(result));
     }
 
     void handedOverDragRunFromThePressIsLeftThere()
@@ -142,25 +150,53 @@ private slots:
         // Xwayland heard of the release only once the pointer had gone on to 600,400.
         Window w;
         w.show();
-        QCOMPARE(w.placement->pressedAt(QPointF(279, 150)), QPoint(259, 120));
+        w.placement->pressedAt(mouse(QEvent::MouseButtonPress, QPointF(279, 150)), QPointF(20, 30));
         w.manager.held = true;
         w.manager.pointer = QPoint(291, 150);
-        w.placement->dragHandedOver();
+        w.placement->dragHandedOver(w.manager.pointer);
         w.managerMoves(QPoint(459, 220));
         w.manager.pointer = QPoint(600, 400);
         w.manager.held = false;
-        QTRY_COMPARE(w.placement->userPlace(), QPoint(459, 220));
+        QTRY_COMPARE(w.placement->userPlace(), QPointF(459, 220));
         QTest::qWait(100);
         QVERIFY(w.manager.moves.isEmpty());
+    }
+
+    void handedOverDragTheManagerRanNoneOf_data()
+    {
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<QPoint>("place");
+        // The button was up before the manager took the drag: the window stayed where it was
+        // at the press, and Xwayland followed the pointer to the release.
+        QTest::newRow("one step") << QPoint(429, 240) << QPoint(409, 210);
+        QTest::newRow("back to the press") << QPoint(279, 150) << QPoint(259, 120);
+        QTest::newRow("left and up") << QPoint(129, 60) << QPoint(109, 30);
+    }
+    void handedOverDragTheManagerRanNoneOf()
+    {
+        QFETCH(QPoint, release);
+        QFETCH(QPoint, place);
+        Window w;
+        w.show();
+        w.placement->pressedAt(mouse(QEvent::MouseButtonPress, QPointF(279, 150)), QPointF(20, 30));
+        w.manager.held = true;
+        w.manager.pointer = QPoint(354, 195);
+        w.placement->dragHandedOver(w.manager.pointer);
+        w.manager.pointer = release;
+        w.manager.held = false;
+        QTRY_COMPARE(w.placement->userPlace(), QPointF(place));
+        QCOMPARE(w.widget.pos(), place);
     }
 
     void programsOwnDragIsTheUsers()
     {
         Window w;
         w.show();
-        w.placement->dragTo(QPoint(300, 200));
-        QCOMPARE(w.widget.pos(), QPoint(300, 200));
-        QCOMPARE(w.placement->userPlace(), QPoint(300, 200));
+        // Pressed at 279,150 on the window at 259,120; the pointer went to 320,280.
+        w.placement->pressedAt(mouse(QEvent::MouseButtonPress, QPointF(279, 150)), QPointF(20, 30));
+        w.placement->dragTo(QPoint(320, 280));
+        QCOMPARE(w.widget.pos(), QPoint(300, 250));
+        QCOMPARE(w.placement->userPlace(), QPointF(300, 250));
     }
 };
 

@@ -32,7 +32,7 @@ void tst_window_system::nullOneKeepsToQt()
     QVERIFY(!system.managerMovesWindows());
     QVERIFY(!system.hasXEmbedTray());
     // Nothing places windows behind Qt's back: the place Qt holds stays.
-    system.placeBeforeShow(&window);
+    system.placeBeforeShow(&window, QPoint(123, 45));
     QCOMPARE(window.pos(), QPoint(123, 45));
     // Nothing to tell offscreen: the window is left as Qt has it, hidden where it was.
     const Qt::WindowFlags flags = window.windowFlags();
