@@ -75,9 +75,10 @@ bool main_FORM::eventFilter(QObject *watched, QEvent *event)
         // The release's own place says where the pointer went, whatever motion was seen
         // before it: a quick drag whose motions the compositor let go by is still a drag,
         // never a click.
-        if (m_mouseDownFlag > 0 && !m_dragByManager) {
+        if (m_mouseDownFlag > 0) {
             m_pointer = m_placement->releasedAt(*mouse, windowPoint(mouse));
-            if (m_mouseDownFlag == 2 || m_placement->movedFromPress(m_pointer)) {
+            if (!m_dragByManager &&
+                (m_mouseDownFlag == 2 || m_placement->movedFromPress(m_pointer))) {
                 m_placement->dragTo(m_pointer);
                 m_mouseDownFlag = 2;
             }

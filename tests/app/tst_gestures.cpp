@@ -23,7 +23,16 @@ struct PlacedWindowSystem : NullWindowSystem {
     bool held = false;
     bool takesMoves = false;
     int movesHandedOver = 0;
+    int movesEnded = 0;
+    // Where the manager has the pointer, when it says.
+    QPoint pointer;
+    bool pointerKnown = false;
     bool pointerHeld() override { return held; }
+    QPoint pointerOnScreen() override
+    {
+        return pointerKnown ? pointer : NullWindowSystem::pointerOnScreen();
+    }
+    void endMove(QWidget *) override { ++movesEnded; }
     bool startMove(QWidget *, const QPoint &) override
     {
         movesHandedOver += takesMoves ? 1 : 0;
@@ -390,6 +399,42 @@ private slots:
         send(w.form, QEvent::MouseButtonRelease, grab + QPoint(30, 10), Qt::LeftButton,
              Qt::NoButton);
         QCOMPARE(w.form.mouseDownFlag(), qint16(0));
+    }
+
+    void handedOverDragTakenAfterTheRelease_data()
+    {
+        QTest::addColumn<QPoint>("travel");
+        QTest::newRow("a flick") << QPoint(150, 90);
+        QTest::newRow("a flick left and up") << QPoint(-150, -90);
+        QTest::newRow("out and back to the press") << QPoint(0, 0);
+    }
+    void handedOverDragTakenAfterTheRelease()
+    {
+        // The manager got the drag only after the release, put its pointer back at the press
+        // point the request named, and ran nothing: the widget goes where the release was, its
+        // move is ended, and no command runs.
+        QFETCH(QPoint, travel);
+        UsePlacedWindowSystem placed;
+        Widget w(&placed.system);
+        placed.system.place = w.form.pos();
+        placed.system.managerMoves = true;
+        placed.system.takesMoves = true;
+        placed.system.held = true;
+        const QPoint grab = placed.system.place + QPoint(12, 9);
+        send(w.form, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+        send(w.form, QEvent::MouseMove, grab + QPoint(75, 45), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(placed.system.movesHandedOver, 1);
+        placed.system.pointer = grab;
+        placed.system.pointerKnown = true;
+        placed.system.held = false;
+        send(w.form, QEvent::MouseButtonRelease, grab + travel, Qt::LeftButton, Qt::NoButton);
+        QTRY_COMPARE(placed.system.movesEnded, 1);
+        QCOMPARE(w.form.pos(), placed.system.place + travel);
+        QCOMPARE(w.form.mouseDownFlag(), qint16(0));
+        QCOMPARE(w.ended, 0);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            QVERIFY2(top == &w.form ? top->isVisible() : !top->isVisible(),
+                     qPrintable(top->objectName()));
     }
 
     void saveWritesTheUserPlaceNotTheManagers()

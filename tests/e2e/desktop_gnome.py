@@ -167,9 +167,6 @@ class GnomeWaylandFewStepDrags(FewStepDragRow, GnomeScenario):
     program hands them on; a drag whose motions Xwayland hears of only later is no click."""
 
     session_class = GnomeWaylandWithExtension
-    # Paced drags only: one whose release comes within a few milliseconds of its first
-    # motion still misses now and then here (mutter gets the move after the release).
-    PACES = (0.05, 0.5)
 
     def few_step_drag(self, x, y, dx, dy, steps, pace):
         ox, oy = self.session.nested_origin()

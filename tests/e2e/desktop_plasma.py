@@ -114,13 +114,12 @@ class PlasmaX11FewStepDrags(FewStepDragRow, PlasmaScenario):
 
 
 class PlasmaWaylandFewStepDrags(FewStepDragRow, PlasmaScenario):
-    """The same on Plasma on Wayland: kwin runs them once the program hands them on."""
+    """The same on Plasma on Wayland: kwin runs them once the program hands them on. At 1 and
+    3 ms the release often reaches kwin before the request does: kwin then puts its pointer
+    back at the press point and starts a move with no button held, which the program ends."""
 
     session_class = PlasmaWaylandSession
     desktop_class = NestedDesktop
-    # Paced drags only: one whose release comes within a few milliseconds of its first
-    # motion still misses now and then here.
-    PACES = (0.05, 0.5)
 
 
 class PlasmaModifierClicks(ModifierClickRows):

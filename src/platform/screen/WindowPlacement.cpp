@@ -142,6 +142,8 @@ void WindowPlacement::pressedAt(const QMouseEvent &event, const QPointF &local, 
     const int at = ScreenPlace::monitorOf(monitors, QRect(place, m_window->size()));
     m_pressScale = at < 0 ? 1.0 : monitors[at].scale;
     m_movedKnown = false;
+    m_releasedKnown = false;
+    m_pressTime = event.timestamp();
     m_pressPointer = pointerAt(event, local);
 }
 
@@ -184,9 +186,11 @@ QPoint WindowPlacement::releasedAt(const QMouseEvent &event, const QPointF &loca
     // Where the pointer's place in the window is kept from the press, a release carries the
     // place of the last motion measured from the window's place then, which the window's own
     // moves have left behind; the motion itself said where the pointer was.
-    if (m_movedKnown && m_system.pointerFromPressPlace())
-        return m_moved;
-    return rounded(pointerAt(event, local));
+    m_released = m_movedKnown && m_system.pointerFromPressPlace()
+                     ? m_moved
+                     : rounded(pointerAt(event, local));
+    m_releasedKnown = true;
+    return m_released;
 }
 
 bool WindowPlacement::movedFromPress(const QPoint &pointer) const
@@ -217,14 +221,28 @@ void WindowPlacement::dragHandedOver(const QPoint &pointer)
 {
     m_managerDrag = true;
     m_handOverPointer = pointer;
+    m_upPolled = false;
     m_putBack.stop();
     m_pointerPoll.start();
 }
 
 void WindowPlacement::pollPointer()
 {
-    if (!m_system.pointerHeld())
-        finishDrag();
+    if (m_system.pointerHeld())
+        return;
+    // The release's own event, which the server sent before it said the button is up, is
+    // handled before the next poll: its place is the one the drag ended at. Where it reached
+    // no window of Qt's, the window system's record has it.
+    QPointF released;
+    if (m_managerDrag && !m_releasedKnown && m_system.releaseSince(m_pressTime, &released)) {
+        m_released = rounded(released);
+        m_releasedKnown = true;
+    }
+    if (m_managerDrag && !m_releasedKnown && !m_upPolled) {
+        m_upPolled = true;
+        return;
+    }
+    finishDrag();
 }
 
 void WindowPlacement::finishDrag()
@@ -233,6 +251,7 @@ void WindowPlacement::finishDrag()
     WindowSystem &system = m_system;
     if (m_managerDrag) {
         m_managerDrag = false;
+        system.endMove(m_window);
         // A manager that ran the drag from where the pointer was when it took it left the
         // steps before behind: the grabbed point goes where the pointer went from the press.
         // One that ran it from the press point it was given is right already; Xwayland may
@@ -244,12 +263,14 @@ void WindowPlacement::finishDrag()
         // (Xwayland's pointer may be a pixel short of the compositor's.)
         const bool fromThere = std::abs(fromHandOver.x()) <= 1 && std::abs(fromHandOver.y()) <= 1;
         // A manager that got the drag only once the button was up ran none of it: the window
-        // is where it was at the press, and the pointer (which Xwayland then followed to the
-        // release) says where it belongs.
+        // is where it was at the press, and the release says where it belongs. (kwin has
+        // taken the pointer back to the press point by then, where the request put it.)
         const bool ranNone = now == m_pressWindow;
-        const QPoint target = fromThere || ranNone
-                                  ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, pointer)
-                                  : now;
+        const QPoint target =
+            ranNone     ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer,
+                                             m_releasedKnown ? m_released : pointer)
+            : fromThere ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, pointer)
+                        : now;
         userMovedTo(target);
         if (now != target)
             system.moveShown(m_window, m_user);

@@ -52,7 +52,8 @@ public:
     // Where the pointer of a move event is, in device pixels.
     QPoint movedTo(const QMouseEvent &event, const QPointF &local);
     // Where the pointer is at the release, in device pixels: where the release event says,
-    // or where the last move said where the release's own place says nothing.
+    // or where the last move said where the release's own place says nothing. Also the end
+    // of a drag handed over.
     QPoint releasedAt(const QMouseEvent &event, const QPointF &local);
     // Whether that pointer is off the press's device pixel.
     bool movedFromPress(const QPoint &pointer) const;
@@ -95,12 +96,18 @@ private:
     // The press: the window's place and the pointer, in device pixels, and the scale there.
     QPoint m_pressWindow;
     QPointF m_pressPointer;
+    quint64 m_pressTime = 0;
     double m_pressScale = 1.0;
     // The pointer of the last move since the press, in device pixels.
     QPoint m_moved;
     bool m_movedKnown = false;
     // The pointer when the drag was handed over, in device pixels.
     QPoint m_handOverPointer;
+    // The pointer at the release since the press, in device pixels.
+    QPoint m_released;
+    bool m_releasedKnown = false;
+    // A poll found the button of a drag handed over up before its release event came.
+    bool m_upPolled = false;
     // A drag the program runs itself: its moves reach the window system late.
     bool m_ownDrag = false;
     // A drag that the window manager runs: until the pointer lets go.

@@ -55,6 +55,16 @@ public:
         Q_UNUSED(window);
         return false;
     }
+    // Where the pointer was, in device pixels on the screen, at the latest button release the
+    // window system delivered at or after timestamp; false when it kept no record of one. A
+    // release that came once a drag was handed over may reach no window of Qt's (the pointer
+    // is off the window and no longer grabbed), yet it says where the drag ended.
+    virtual bool releaseSince(quint64 timestamp, QPointF *screen)
+    {
+        Q_UNUSED(timestamp);
+        Q_UNUSED(screen);
+        return false;
+    }
     // Whether the pointer's place in a window, while a button pressed there is held, is
     // measured from where the window was at the press (the compositor keeps the grab's
     // origin), so that the window's own moves do not show in it.
@@ -64,6 +74,10 @@ public:
     // takes that point runs the window from it; one that does not runs it from where the
     // pointer is when it takes over. Whether the manager was asked.
     virtual bool startMove(QWidget *window, const QPoint &press);
+    // The button of a move handed over is up: a manager that took the request only after the
+    // release (the message and the button race each other) and runs the move as if the button
+    // were still held ends it where the window is. Nothing for a move that ended already.
+    virtual void endMove(QWidget *window) { Q_UNUSED(window); }
     // Asks for the keyboard focus for a window the user pressed a button on, as a click on a
     // window gives it; whether it was asked (nothing where a click gives no focus, as for a
     // window the window manager does not manage).

@@ -23,6 +23,9 @@ namespace {
 
 constexpr uint32_t kRemove = 0;
 constexpr uint32_t kAdd = 1;
+// _NET_WM_MOVERESIZE's directions.
+constexpr uint32_t kMoveResizeMove = 8;
+constexpr uint32_t kMoveResizeCancel = 11;
 
 } // namespace
 
@@ -175,6 +178,23 @@ bool X11WindowSystem::pointerOfEvent(int type, quint64 timestamp, QPointF *scree
         if (e.type == type && e.time == quint32(timestamp)) {
             *screen = e.root;
             *window = e.local;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool X11WindowSystem::releaseSince(quint64 timestamp, QPointF *screen)
+{
+    const int count = int(std::size(m_pointerEvents));
+    for (int i = 1; i <= count; ++i) {
+        const PointerEvent &e = m_pointerEvents[(m_nextPointerEvent - i + count) % count];
+        // The server's milliseconds wrap around: what lies less than half their range after
+        // the time is after it.
+        if (e.type == 0 || qint32(e.time - quint32(timestamp)) < 0)
+            return false;
+        if (e.type == QEvent::MouseButtonRelease) {
+            *screen = e.root;
             return true;
         }
     }
@@ -381,24 +401,41 @@ bool X11WindowSystem::startMove(QWidget *window, const QPoint &press)
         }
         free(pointer);
     }
+    // The manager grabs the pointer itself.
+    xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+    sendMoveResize(xcb_window_t(window->internalWinId()), press, kMoveResizeMove, button);
+    return true;
+}
+
+void X11WindowSystem::endMove(QWidget *window)
+{
+    if (!window || !window->testAttribute(Qt::WA_WState_Created) || m_moveResize == XCB_ATOM_NONE ||
+        unmanaged(window))
+        return;
+    // kwin_wayland 5.27 starts a move it is asked for after the release all the same, and
+    // runs it until the next button event: the window would stick to the pointer. A manager
+    // whose move ended with the button ignores the cancel.
+    sendMoveResize(xcb_window_t(window->internalWinId()), QPoint(), kMoveResizeCancel, 0);
+}
+
+void X11WindowSystem::sendMoveResize(xcb_window_t window, const QPoint &root, uint32_t direction,
+                                     uint32_t button)
+{
     xcb_client_message_event_t event;
     std::memset(&event, 0, sizeof event);
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
-    event.window = xcb_window_t(window->internalWinId());
+    event.window = window;
     event.type = m_moveResize;
-    event.data.data32[0] = uint32_t(press.x());
-    event.data.data32[1] = uint32_t(press.y());
-    event.data.data32[2] = 8; // _NET_WM_MOVERESIZE_MOVE
+    event.data.data32[0] = uint32_t(root.x());
+    event.data.data32[1] = uint32_t(root.y());
+    event.data.data32[2] = direction;
     event.data.data32[3] = button;
     event.data.data32[4] = 1; // a normal application
-    // The manager grabs the pointer itself.
-    xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
     xcb_send_event(m_connection, 0, m_root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
     xcb_flush(m_connection);
-    return true;
 }
 
 bool X11WindowSystem::pointerHeld()

@@ -28,7 +28,9 @@ public:
     bool managerMovesWindows() override;
     bool pointerFromPressPlace() override;
     bool pointerOfEvent(int type, quint64 timestamp, QPointF *screen, QPointF *window) override;
+    bool releaseSince(quint64 timestamp, QPointF *screen) override;
     bool startMove(QWidget *window, const QPoint &press) override;
+    void endMove(QWidget *window) override;
     bool askFocus(QWidget *window) override;
     bool hasXEmbedTray() override;
     QString xembedTrayProgram() override;
@@ -57,6 +59,10 @@ private:
     // the window's hints back.
     std::function<void()> withholdFocus(xcb_window_t window);
     static bool unmanaged(const QWidget *window);
+    // A _NET_WM_MOVERESIZE request for the window: the pointer's place, the direction and the
+    // button.
+    void sendMoveResize(xcb_window_t window, const QPoint &root, uint32_t direction,
+                        uint32_t button);
     // Moves a window that is not mapped yet past the window manager (see placeBeforeShow).
     void moveUnmapped(QWidget *window, const QPoint &device);
     // Asks for the window's top left corner at device, in the server's own pixels: Qt's move

@@ -25,6 +25,17 @@ struct ManagerStandIn : NullWindowSystem {
     }
     bool pointerHeld() override { return held; }
     QPoint pointerOnScreen() override { return pointer; }
+    int movesEnded = 0;
+    void endMove(QWidget *) override { ++movesEnded; }
+    // A release the window system delivered (to no window of Qt's, perhaps).
+    QPoint released;
+    bool releaseKept = false;
+    bool releaseSince(quint64, QPointF *screen) override
+    {
+        if (releaseKept)
+            *screen = released;
+        return releaseKept;
+    }
 };
 
 // A left-button event of that type with the pointer at global (the window at 0,0 of it).
@@ -184,7 +195,49 @@ private slots:
         w.placement->dragHandedOver(w.manager.pointer);
         w.manager.pointer = release;
         w.manager.held = false;
-        QTRY_COMPARE(w.placement->userPlace(), QPointF(place));
+        QTRY_COMPARE(w.manager.movesEnded, 1);
+        QCOMPARE(w.placement->userPlace(), QPointF(place));
+        QCOMPARE(w.widget.pos(), place);
+    }
+
+    void handedOverDragEndsAtTheRelease_data()
+    {
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<bool>("delivered");
+        for (bool delivered : {true, false}) {
+            // Off the window and no longer grabbed, the release may reach no window of Qt's;
+            // the window system's record still has it.
+            const char *how = delivered ? "delivered" : "only in the record";
+            QTest::addRow("one step, %s", how) << QPoint(429, 240) << QPoint(409, 210) << delivered;
+            QTest::addRow("back to the press, %s", how)
+                << QPoint(279, 150) << QPoint(259, 120) << delivered;
+            QTest::addRow("left and up, %s", how)
+                << QPoint(129, 60) << QPoint(109, 30) << delivered;
+        }
+    }
+    void handedOverDragEndsAtTheRelease()
+    {
+        // The manager took the drag after the release and put its pointer back at the press
+        // point the request named: the release still says where the pointer went.
+        QFETCH(QPoint, release);
+        QFETCH(QPoint, place);
+        QFETCH(bool, delivered);
+        Window w;
+        w.show();
+        w.placement->pressedAt(mouse(QEvent::MouseButtonPress, QPointF(279, 150)), QPointF(20, 30));
+        w.manager.held = true;
+        w.placement->dragHandedOver(QPoint(354, 195));
+        w.manager.pointer = QPoint(279, 150);
+        w.manager.released = release;
+        w.manager.releaseKept = !delivered;
+        w.manager.held = false;
+        if (delivered)
+            QCOMPARE(w.placement->releasedAt(mouse(QEvent::MouseButtonRelease, release),
+                                             QPointF(release - QPoint(259, 120))),
+                     release);
+        QTRY_COMPARE(w.manager.movesEnded, 1);
+        QCOMPARE(w.placement->userPlace(), QPointF(place));
         QCOMPARE(w.widget.pos(), place);
     }
 
