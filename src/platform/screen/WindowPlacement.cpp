@@ -266,9 +266,15 @@ void WindowPlacement::finishDrag()
         // is where it was at the press, and the release says where it belongs. (kwin has
         // taken the pointer back to the press point by then, where the request put it.)
         const bool ranNone = now == m_pressWindow;
+        // A release on the very point the request named, after a hand-over elsewhere, is
+        // where a manager that puts its pointer there took it when the request came between
+        // the last motion and the release: the motion said where the pointer went.
+        QPoint released = m_releasedKnown ? m_released : pointer;
+        if (released == m_pressPointer.toPoint() && m_handOverPointer != released &&
+            system.moveTakesPointerToPress())
+            released = m_handOverPointer;
         const QPoint target =
-            ranNone     ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer,
-                                             m_releasedKnown ? m_released : pointer)
+            ranNone     ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, released)
             : fromThere ? ScreenPlace::afterDrag(m_pressWindow, m_pressPointer, pointer)
                         : now;
         userMovedTo(target);

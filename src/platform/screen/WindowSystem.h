@@ -74,6 +74,9 @@ public:
     // takes that point runs the window from it; one that does not runs it from where the
     // pointer is when it takes over. Whether the manager was asked.
     virtual bool startMove(QWidget *window, const QPoint &press);
+    // Whether the manager puts its pointer at the point a move request names when it takes
+    // the request (kwin_wayland does).
+    virtual bool moveTakesPointerToPress() { return false; }
     // The button of a move handed over is up: a manager that took the request only after the
     // release (the message and the button race each other) and runs the move as if the button
     // were still held ends it where the window is. Nothing for a move that ended already.

@@ -407,6 +407,11 @@ bool X11WindowSystem::startMove(QWidget *window, const QPoint &press)
     return true;
 }
 
+bool X11WindowSystem::moveTakesPointerToPress()
+{
+    return m_xwayland && managerName() == "KWin";
+}
+
 void X11WindowSystem::endMove(QWidget *window)
 {
     if (!window || !window->testAttribute(Qt::WA_WState_Created) || m_moveResize == XCB_ATOM_NONE ||

@@ -31,6 +31,7 @@ public:
     bool releaseSince(quint64 timestamp, QPointF *screen) override;
     bool startMove(QWidget *window, const QPoint &press) override;
     void endMove(QWidget *window) override;
+    bool moveTakesPointerToPress() override;
     bool askFocus(QWidget *window) override;
     bool hasXEmbedTray() override;
     QString xembedTrayProgram() override;

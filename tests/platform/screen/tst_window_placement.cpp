@@ -27,6 +27,8 @@ struct ManagerStandIn : NullWindowSystem {
     QPoint pointerOnScreen() override { return pointer; }
     int movesEnded = 0;
     void endMove(QWidget *) override { ++movesEnded; }
+    bool takesPointerToPress = false;
+    bool moveTakesPointerToPress() override { return takesPointerToPress; }
     // A release the window system delivered (to no window of Qt's, perhaps).
     QPoint released;
     bool releaseKept = false;
@@ -236,6 +238,35 @@ private slots:
             QCOMPARE(w.placement->releasedAt(mouse(QEvent::MouseButtonRelease, release),
                                              QPointF(release - QPoint(259, 120))),
                      release);
+        QTRY_COMPARE(w.manager.movesEnded, 1);
+        QCOMPARE(w.placement->userPlace(), QPointF(place));
+        QCOMPARE(w.widget.pos(), place);
+    }
+
+    void releaseOnThePressPointAfterTheManagerTookThePointerThere_data()
+    {
+        QTest::addColumn<bool>("takesPointer");
+        QTest::addColumn<QPoint>("place");
+        // The request came between the motion and the release: the manager put its pointer
+        // on the press point, and the release came there with no motion after.
+        QTest::newRow("a manager that takes the pointer there") << true << QPoint(334, 165);
+        // Elsewhere the pointer went back to the press by itself.
+        QTest::newRow("a manager that leaves it") << false << QPoint(259, 120);
+    }
+    void releaseOnThePressPointAfterTheManagerTookThePointerThere()
+    {
+        QFETCH(bool, takesPointer);
+        QFETCH(QPoint, place);
+        Window w;
+        w.show();
+        w.manager.takesPointerToPress = takesPointer;
+        w.placement->pressedAt(mouse(QEvent::MouseButtonPress, QPointF(279, 150)), QPointF(20, 30));
+        w.manager.held = true;
+        w.placement->dragHandedOver(QPoint(354, 195));
+        w.manager.pointer = QPoint(279, 150);
+        w.manager.held = false;
+        w.placement->releasedAt(mouse(QEvent::MouseButtonRelease, QPointF(279, 150)),
+                                QPointF(20, 30));
         QTRY_COMPARE(w.manager.movesEnded, 1);
         QCOMPARE(w.placement->userPlace(), QPointF(place));
         QCOMPARE(w.widget.pos(), place);
