@@ -2,6 +2,7 @@
 the suite's one X session, and the steps a user takes, written once."""
 
 import os
+import shutil
 import unittest
 
 from desktop import Desktop, Image
@@ -98,8 +99,36 @@ class Scenario(unittest.TestCase):
                                                    timeout=timeout)
         except TimeoutError:
             raise AssertionError("the widget did not appear; program output:\n" +
-                                 self.program.output())
+                                 self.program.output() + self.missing_widget_facts())
         return self.widget
+
+    def missing_widget_facts(self):
+        """What the display and the process looked like when the widget did not come."""
+        facts = []
+        process = self.program.process
+        status = process.popen.poll()
+        facts.append("process %d: %s" % (process.pid, "running" if status is None
+                                         else "ended with status %s" % status))
+        session = self.session
+        for window in self.desktop.search(pid=self.program.pid, visible=False):
+            facts.append(session.output(["xwininfo", "-id", str(window)], check=False).strip())
+        facts.append("WM_S0 owner: %#x" % session.window_manager())
+        facts.append("session processes: " + ", ".join(
+            "%s(%d%s)" % (p.name, p.pid, "" if p.running() else " ended")
+            for p in session.processes))
+        facts.append(session.output(["xlsclients", "-a", "-l"], check=False))
+        facts.append(session.output(["ps", "-eo", "pid,ppid,stat,etime,args", "--forest"],
+                                    check=False))
+        if shutil.which("gdb"):
+            # The program's threads, and the window manager's: it maps the widget.
+            wanted = [process] if status is None else []
+            wanted += [p for p in session.processes
+                       if p.running() and (p.argv[:1] == ["openbox"] or p.name.endswith("-wm"))]
+            for p in wanted:
+                facts.append("stack of %s:\n" % p.name + session.output(
+                    ["gdb", "-p", str(p.pid), "-batch", "-nx", "-ex", "thread apply all bt 25"],
+                    check=False, timeout=60))
+        return "\n--- at the timeout ---\n" + "\n".join(facts)
 
     def widget_geometry(self):
         return self.desktop.geometry(self.widget)
