@@ -16,7 +16,7 @@ panel (a StatusNotifierItem host) on openbox, and Xfce (xfwm4 with xfce4-panel).
 import re
 import shutil
 
-from harness import stays_false, wait_until
+from harness import wait_until
 from program import LOG_TITLE, SETTINGS_TITLE
 from scenario import DragRow, FewStepDragRow, NoTrayRow, Scenario
 from test_settings import CLOSE_BUTTON
