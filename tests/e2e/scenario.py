@@ -6,7 +6,7 @@ import shutil
 import unittest
 
 from desktop import Desktop, Image
-from harness import stays_false, wait_until
+from harness import XfwmSession, stays_false, wait_until
 from program import LOG_TITLE, WIDGET_TITLE, Program, request_bytes, settings_lines, spoken_script
 from sni import StatusNotifierView
 from sstp_server import SstpServer
@@ -79,6 +79,8 @@ class Scenario(unittest.TestCase):
     # ---- steps ----
     def without_xembed_tray(self):
         """Stops the session's XEmbed tray (trayer) for this test; it runs again after."""
+        if not self.session.has_xembed_tray:
+            return
         self.session.stop_trayer()
         self.addCleanup(self.session.start_trayer)
 
@@ -336,6 +338,23 @@ class DragRow:
                                                            seen[-1], target))
             self.assertTrue(self.widget_shown(), "a drag hid the widget")
         self.assertTrue(self.program.running())
+
+
+class OnXfwm:
+    """A scenario in an X session of its own run by Xfce's window manager, xfwm4. (Swapping
+    window managers in the shared session, xfwm4 in openbox's place and back, left openbox
+    now and then managing no new window: every later scenario of the session failed.)"""
+
+    def make_session(self):
+        if not shutil.which("xfwm4"):
+            self.fail("xfwm4 is not installed (sh tools/test-deps.sh)")
+        name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
+        session = XfwmSession(os.path.join(Context.session.run_dir, "xfwm", name))
+        try:
+            session.start()
+        finally:
+            self.addCleanup(session.stop)
+        return session
 
 
 class FewStepDragRow:
