@@ -164,7 +164,7 @@ void Program::Form_Load()
     // On battery this lets pending events run, tray input among them: the icon is there.
     m_power->BatteryType(0, -1);
 
-    // Creates the settings and messaging windows on the first line that touches them.
+    // Makes no window: the settings live in the program, and a window made later shows them.
     Load_INI();
     m_settingsUnread = false;
 
