@@ -18,7 +18,7 @@ import subprocess
 import harness
 import wayland
 from desktop import Desktop, Image
-from harness import HarnessError, stays_false, wait_until
+from harness import HarnessError, wait_until
 from program import saved_place
 from scenario import NO_TRAY_LINE, Context, Scenario  # noqa: F401 (desktop_gnome's)
 

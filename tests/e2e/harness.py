@@ -11,8 +11,10 @@ import ctypes.util
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 PYTHON = "/usr/bin/python3"  # Debian's, the one that has python3-dbusmock
@@ -232,6 +234,8 @@ class Session:
     """Xvfb, openbox, trayer and the two buses, all inside run_dir."""
 
     SCREEN = (1024, 768)
+    # trayer runs from the start; a scenario may stop it and start it again.
+    has_xembed_tray = True
 
     def __init__(self, run_dir):
         self.run_dir = os.path.abspath(run_dir)
@@ -354,29 +358,6 @@ class Session:
     def window_manager(self):
         return self._xlib.selection_owner(self.display, "WM_S0")
 
-    def replace_window_manager(self, name, argv):
-        """Another window manager in openbox's place (xfwm4 --replace) until restore_openbox."""
-        before = self.window_manager()
-        self.replacement_wm = self.spawn(name + "-wm", argv)
-        wait_until(lambda: self.window_manager() not in (0, before), 10,
-                   what="%s to manage the screen" % argv[0])
-        for process in list(self.processes):
-            if process.argv[:1] == ["openbox"] and process.wait(5) is not None:
-                process.stop()
-                self.forget(process)
-
-    def restore_openbox(self):
-        replacement = getattr(self, "replacement_wm", None)
-        if replacement:
-            before = self.window_manager()
-            rc = os.path.join(self.run_dir, "openbox-rc.xml")
-            self.spawn("openbox", ["openbox", "--sm-disable", "--replace", "--config-file", rc])
-            wait_until(lambda: self.window_manager() not in (0, before), 10,
-                       what="openbox to manage the screen again")
-            replacement.stop()
-            self.forget(replacement)
-            self.replacement_wm = None
-
     def start_trayer(self):
         """The XEmbed tray; the session starts one, a scenario may stop it and start it again."""
         if self.trayer and self.trayer.running():
@@ -451,3 +432,37 @@ class Session:
 
     def output(self, argv, check=True, timeout=20):
         return self.run(argv, check=check, timeout=timeout).stdout.decode(errors="replace")
+
+
+class XfwmSession(Session):
+    """Xvfb with Xfce's window manager, xfwm4, from the start and no XEmbed tray: the Xfce rows
+    run in a session of their own instead of swapping window managers in the shared one."""
+
+    has_xembed_tray = False
+
+    def start(self):
+        # A short folder of its own for the buses' sockets (a unix socket path is short).
+        self._sockets = tempfile.mkdtemp(prefix="tovarin-x-")
+        return super().start()
+
+    def stop(self):
+        super().stop()
+        if getattr(self, "_sockets", None):
+            shutil.rmtree(self._sockets, ignore_errors=True)
+            self._sockets = None
+
+    def socket_dir(self):
+        return self._sockets
+
+    def _base_env(self):
+        env = super()._base_env()
+        # The program's one-widget socket goes there too.
+        env["XDG_RUNTIME_DIR"] = self._sockets
+        return env
+
+    def _start_openbox(self):
+        self.spawn("xfwm4", ["xfwm4", "--sm-client-disable"])
+        wait_until(self.window_manager, 10, what="xfwm4 to manage the screen")
+
+    def _start_trayer(self):
+        pass

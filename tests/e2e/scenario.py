@@ -2,10 +2,11 @@
 the suite's one X session, and the steps a user takes, written once."""
 
 import os
+import shutil
 import unittest
 
 from desktop import Desktop, Image
-from harness import stays_false, wait_until
+from harness import XfwmSession, stays_false, wait_until
 from program import LOG_TITLE, WIDGET_TITLE, Program, request_bytes, settings_lines, spoken_script
 from sni import StatusNotifierView
 from sstp_server import SstpServer
@@ -78,6 +79,8 @@ class Scenario(unittest.TestCase):
     # ---- steps ----
     def without_xembed_tray(self):
         """Stops the session's XEmbed tray (trayer) for this test; it runs again after."""
+        if not self.session.has_xembed_tray:
+            return
         self.session.stop_trayer()
         self.addCleanup(self.session.start_trayer)
 
@@ -98,8 +101,36 @@ class Scenario(unittest.TestCase):
                                                    timeout=timeout)
         except TimeoutError:
             raise AssertionError("the widget did not appear; program output:\n" +
-                                 self.program.output())
+                                 self.program.output() + self.missing_widget_facts())
         return self.widget
+
+    def missing_widget_facts(self):
+        """What the display and the process looked like when the widget did not come."""
+        facts = []
+        process = self.program.process
+        status = process.popen.poll()
+        facts.append("process %d: %s" % (process.pid, "running" if status is None
+                                         else "ended with status %s" % status))
+        session = self.session
+        for window in self.desktop.search(pid=self.program.pid, visible=False):
+            facts.append(session.output(["xwininfo", "-id", str(window)], check=False).strip())
+        facts.append("WM_S0 owner: %#x" % session.window_manager())
+        facts.append("session processes: " + ", ".join(
+            "%s(%d%s)" % (p.name, p.pid, "" if p.running() else " ended")
+            for p in session.processes))
+        facts.append(session.output(["xlsclients", "-a", "-l"], check=False))
+        facts.append(session.output(["ps", "-eo", "pid,ppid,stat,etime,args", "--forest"],
+                                    check=False))
+        if shutil.which("gdb"):
+            # The program's threads, and the window manager's: it maps the widget.
+            wanted = [process] if status is None else []
+            wanted += [p for p in session.processes
+                       if p.running() and (p.argv[:1] == ["openbox"] or p.name.endswith("-wm"))]
+            for p in wanted:
+                facts.append("stack of %s:\n" % p.name + session.output(
+                    ["gdb", "-p", str(p.pid), "-batch", "-nx", "-ex", "thread apply all bt 25"],
+                    check=False, timeout=60))
+        return "\n--- at the timeout ---\n" + "\n".join(facts)
 
     def widget_geometry(self):
         return self.desktop.geometry(self.widget)
@@ -307,6 +338,23 @@ class DragRow:
                                                            seen[-1], target))
             self.assertTrue(self.widget_shown(), "a drag hid the widget")
         self.assertTrue(self.program.running())
+
+
+class OnXfwm:
+    """A scenario in an X session of its own run by Xfce's window manager, xfwm4. (Swapping
+    window managers in the shared session, xfwm4 in openbox's place and back, left openbox
+    now and then managing no new window: every later scenario of the session failed.)"""
+
+    def make_session(self):
+        if not shutil.which("xfwm4"):
+            self.fail("xfwm4 is not installed (sh tools/test-deps.sh)")
+        name = "%s.%s" % (type(self).__name__, self._testMethodName.replace("test_", ""))
+        session = XfwmSession(os.path.join(Context.session.run_dir, "xfwm", name))
+        try:
+            session.start()
+        finally:
+            self.addCleanup(session.stop)
+        return session
 
 
 class FewStepDragRow:

@@ -14,11 +14,10 @@ panel (a StatusNotifierItem host) on openbox, and Xfce (xfwm4 with xfce4-panel).
 """
 
 import re
-import shutil
 
-from harness import stays_false, wait_until
+from harness import wait_until
 from program import LOG_TITLE, SETTINGS_TITLE
-from scenario import DragRow, FewStepDragRow, NoTrayRow, Scenario
+from scenario import DragRow, FewStepDragRow, NoTrayRow, OnXfwm, Scenario
 from test_settings import CLOSE_BUTTON
 from test_trays import WithoutXEmbedTray
 
@@ -154,18 +153,10 @@ class LxqtPanel(DesktopRows, WithoutXEmbedTray):
         super().test_tray_clicks()
 
 
-class Xfce(LxqtPanel):
-    """Xfce: xfwm4 in place of openbox, and xfce4-panel's notification area."""
+class Xfce(OnXfwm, LxqtPanel):
+    """Xfce: xfwm4 and xfce4-panel's notification area."""
 
     ICON_X = 11
-
-    def setUp(self):
-        if not shutil.which("xfwm4"):
-            self.fail("xfwm4 is not installed (sh tools/test-deps.sh)")
-        super().setUp()
-        self.session.replace_window_manager(self.short_name, ["xfwm4", "--replace",
-                                                              "--sm-client-disable"])
-        self.addCleanup(self.session.restore_openbox)
 
     def start_host(self):
         return list(self.session.start_xfce4_panel(self.short_name + "-xfce4-panel"))

@@ -6,7 +6,6 @@ a notification service that is missing, answers errors or takes its time costs a
 The unplugging and the level reach each desktop's own service too: LXQt's, Xfce's, mako on sway
 and dunst on weston."""
 
-import shutil
 import time
 
 from harness import stays_false, wait_until
@@ -14,7 +13,7 @@ from notifications import (PLUGGED_IN, SHOWN_LINE, SILENT_LINE, UNPLUGGED, Dunst
                            Mako, NotificationMock, ServiceNotificationRow, Xfce4Notifyd)
 from notifications import plain_body as body
 from program import MESSAGING_TITLE, spoken_script
-from scenario import Scenario
+from scenario import OnXfwm, Scenario
 from test_messaging import RESET_BUTTON
 from test_power import PERCENT_ROW
 from test_sway import SwayScenario
@@ -200,17 +199,9 @@ class NotificationsOnLxqt(ServiceNotificationRow, NoMascotScenario, WithoutXEmbe
         return g.x, g.y, g.width, g.height
 
 
-class NotificationsOnXfce(ServiceNotificationRow, NoMascotScenario, WithoutXEmbedTray):
+class NotificationsOnXfce(OnXfwm, ServiceNotificationRow, NoMascotScenario, WithoutXEmbedTray):
     """Xfce: xfwm4, xfce4-panel and xfce4-notifyd, whose log is on; a window of its own for
     each notification."""
-
-    def setUp(self):
-        if not shutil.which("xfwm4"):
-            self.fail("xfwm4 is not installed (sh tools/test-deps.sh)")
-        super().setUp()
-        self.session.replace_window_manager(self.short_name, ["xfwm4", "--replace",
-                                                              "--sm-client-disable"])
-        self.addCleanup(self.session.restore_openbox)
 
     def start_host(self):
         return list(self.session.start_xfce4_panel(self.short_name + "-xfce4-panel"))

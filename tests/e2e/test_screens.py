@@ -348,7 +348,6 @@ class SecondaryWindowsOnTheWidgetsMonitorAt2x(SecondaryWindowsOnTheWidgetsMonito
 # ---- sway: two headless outputs, bars ----
 import json  # noqa: E402
 
-import wayland  # noqa: E402
 from test_sway import SwayScenario  # noqa: E402
 
 OUTPUTS = [(0, 0, 1280, 800), (1280, 0, 1024, 768)]

@@ -40,8 +40,13 @@ class WithoutXEmbedTray(Scenario):
         self.panel_processes = []
 
     def panel_window(self):
-        return min(self.desktop.search(pid=self.panel.pid),
-                   key=lambda w: -self.desktop.geometry(w).width)
+        """The panel's bar: its widest window. A panel that has just registered its host may
+        not have mapped the bar yet, or only a plug-in's small window."""
+        def bar():
+            windows = self.desktop.search(pid=self.panel.pid)
+            widest = max(windows, key=lambda w: self.desktop.geometry(w).width, default=None)
+            return widest if widest and self.desktop.geometry(widest).width >= 300 else None
+        return wait_until(bar, 10, what="the panel's bar on the screen")
 
     def panel_icon(self):
         """Where the first (only) icon of the notification area sits on the panel."""

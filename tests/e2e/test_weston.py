@@ -11,7 +11,7 @@ import time
 
 import wayland
 from harness import stays_false, wait_until
-from program import SETTINGS_TITLE, WIDGET_TITLE, saved_place
+from program import WIDGET_TITLE, saved_place
 from modifier_clicks import ModifierClickRows, TypingTerminal, appeared_at
 from scenario import Context, DragRow, FewStepDragRow, px
 from desktop import Image, XTestPointer, ere_escape, steps_of

@@ -6,7 +6,7 @@ import re
 from harness import wait_until
 from program import SETTINGS_TITLE, settings_bytes, settings_lines
 from scenario import Scenario, px
-from test_settings import ALWAYS_ON_TOP_BOX, CLOSE_BUTTON
+from test_settings import ALWAYS_ON_TOP_BOX
 
 # The "left" button of the settings window's left/right row, in its client area.
 LEFT_EDGE_BUTTON = (px(2160 + 120) + 7, px(240) + px(255) // 2)
