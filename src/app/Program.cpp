@@ -17,6 +17,7 @@
 #include "skins/SkinFolderList.h"
 #include "skins/skinSelect_FORM.h"
 
+#include <QAction>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QImage>
@@ -125,7 +126,7 @@ Program::Program(PowerSource &power, std::unique_ptr<WindowSystem> ownWindowSyst
         m_widget.showAtPlace();
     });
     connect(&m_tray, &TrayIcon::menuRequested, this,
-            [this] { configForm()->headerMenu->popup(QCursor::pos()); });
+            [this] { headerMenu()->popup(QCursor::pos()); });
 }
 
 Program::~Program()
@@ -134,6 +135,7 @@ Program::~Program()
     delete m_debug.data();
     delete m_pomuConfig.data();
     delete m_config.data();
+    delete m_headerMenu.data();
 }
 
 void Program::Form_Load()
@@ -162,7 +164,7 @@ void Program::Form_Load()
     // On battery this lets pending events run, tray input among them: the icon is there.
     m_power->BatteryType(0, -1);
 
-    // Creates the settings and messaging windows on the first line that touches them.
+    // Makes no window: the settings live in the program, and a window made later shows them.
     Load_INI();
     m_settingsUnread = false;
 
@@ -178,8 +180,7 @@ void Program::Form_Load()
 
     AOT_Check();
 
-    configForm()->headerMenu->menuAction()->setVisible(false);
-    m_tray.traySetMenu(configForm()->headerMenu);
+    m_tray.traySetMenu(headerMenu());
 
     // Needs skinPath and the built-in bar in bakBar_PCT.
     if (!m_settings.backPicture.isEmpty())
@@ -357,7 +358,7 @@ bool Program::SetObjectPosition(const QString &pictureFilePath)
 config_FORM *Program::configForm()
 {
     if (!m_config) {
-        m_config = new config_FORM(m_settings, m_windowSystem);
+        m_config = new config_FORM(m_settings, m_windowSystem, headerMenu());
         main_FORM *w = &m_widget;
         connect(m_config, &config_FORM::saveRequested, this, &Program::Save_INI);
         connect(m_config, &config_FORM::samplingTimeChosen, this, &Program::applySamplingTime);
@@ -372,14 +373,25 @@ config_FORM *Program::configForm()
                 [w](int index) { w->placeAtEdge(Qt::Horizontal, index); });
         connect(m_config, &config_FORM::verticalPlaceRequested, w,
                 [w](int index) { w->placeAtEdge(Qt::Vertical, index); });
-        connect(m_config, &config_FORM::pomuConfigureChosen, this, &Program::ViewPomuConfig);
-        connect(m_config, &config_FORM::helpRequested, this, &TrayIcon::showKeyHelp);
-        connect(m_config, &config_FORM::exitChosen, w, &main_FORM::exitProgram);
         // The thresholds are read by every sampling tick.
         connect(m_config, &config_FORM::thresholdsEdited, w, &main_FORM::markSamplingInput);
         m_config->Form_Load();
     }
     return m_config;
+}
+
+QMenu *Program::headerMenu()
+{
+    if (!m_headerMenu) {
+        // Its entries work before the settings window is made; "Configure" makes it.
+        m_headerMenu = config_FORM::makeHeaderMenu();
+        const QList<QAction *> entries = m_headerMenu->actions();
+        connect(entries.at(0), &QAction::triggered, this, &Program::Call_Configure);
+        connect(entries.at(1), &QAction::triggered, this, &Program::ViewPomuConfig);
+        connect(entries.at(2), &QAction::triggered, this, &TrayIcon::showKeyHelp);
+        connect(entries.at(3), &QAction::triggered, &m_widget, &main_FORM::exitProgram);
+    }
+    return m_headerMenu;
 }
 
 pomuConfig_FORM *Program::pomuConfigForm()

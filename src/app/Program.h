@@ -19,6 +19,7 @@ class DesktopNotifier;
 class PowerSource;
 class Pomu_Engine;
 class PowerTracker;
+class QMenu;
 class config_FORM;
 class debug_FORM;
 class pomuConfig_FORM;
@@ -79,7 +80,11 @@ public:
     MessageTable messageTable;
 
     // ---- Secondary windows: created hidden on first touch, load reaction run ----
+    // Made when first shown or touched; it then carries the tray's menu.
     config_FORM *configForm();
+    // The tray's popup menu, made on first touch (start-up gives it to the tray); the
+    // settings window's headerMenu once that window is made.
+    QMenu *headerMenu();
     pomuConfig_FORM *pomuConfigForm();
     // Created when first shown (or asked for), holding every entry written before; re-created
     // after its close box destroyed it together with the text.
@@ -146,6 +151,7 @@ private:
     std::optional<PowerNotice::Notice> m_handedNotice;
     quint64 m_handedRequest = 0;
     QPointer<config_FORM> m_config;
+    QPointer<QMenu> m_headerMenu;
     QPointer<pomuConfig_FORM> m_pomuConfig;
     QPointer<debug_FORM> m_debug;
     QPointer<skinSelect_FORM> m_skinSelect;

@@ -35,7 +35,7 @@ public:
     void trayLost();
     // The line for stderr and the log when start-up finds no tray.
     static QString noTrayNotice();
-    // The popup menu the icon offers; start-up hands it config_FORM's headerMenu.
+    // The popup menu the icon offers; start-up hands it the program's headerMenu.
     void traySetMenu(QMenu *menu);
     // Whether an icon is in a tray that holds it now (registered with a watcher whose host is
     // live, or in an XEmbed tray): without one, nothing could bring a hidden widget back.

@@ -18,14 +18,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-config_FORM::config_FORM(Settings &settings, WindowSystem &windowSystem)
+config_FORM::config_FORM(Settings &settings, WindowSystem &windowSystem, QMenu *headerMenu)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_settings(settings), m_windowSystem(windowSystem)
 {
     setObjectName(QStringLiteral("config_FORM"));
     setWindowTitle(QStringLiteral("設定"));
     layoutControls();
-    buildMenu();
+    takeMenu(headerMenu);
     showSettings();
     followEdits();
 
@@ -164,7 +164,22 @@ void config_FORM::layoutControls()
                                           QStringLiteral("閉じる"));
 }
 
-void config_FORM::buildMenu()
+QMenu *config_FORM::makeHeaderMenu()
+{
+    auto *menu = new QMenu(QStringLiteral("PopupMenu"));
+    menu->setObjectName(QStringLiteral("headerMenu"));
+    const char *const entries[][2] = {{"configure_Menu", "Configure"},
+                                      {"viewPomuCon", "Pomu Configure"},
+                                      {"viewHelp", "Help"},
+                                      {"exit_Menu", "Exit"}};
+    for (const auto &[name, text] : entries)
+        menu->addAction(QString::fromLatin1(text))->setObjectName(QString::fromLatin1(name));
+    // Its entry in the window's menu bar is never shown.
+    menu->menuAction()->setVisible(false);
+    return menu;
+}
+
+void config_FORM::takeMenu(QMenu *menu)
 {
     // The menu only ever appears as the tray's popup; the bar that carries it stays out of
     // the window so that it covers none of the controls.
@@ -172,17 +187,23 @@ void config_FORM::buildMenu()
     menuBar->setObjectName(QStringLiteral("menuBar"));
     menuBar->setNativeMenuBar(false);
     menuBar->hide();
-    headerMenu = menuBar->addMenu(QStringLiteral("PopupMenu"));
-    headerMenu->setObjectName(QStringLiteral("headerMenu"));
-    configure_Menu = headerMenu->addAction(QStringLiteral("Configure"));
-    configure_Menu->setObjectName(QStringLiteral("configure_Menu"));
-    viewPomuCon = headerMenu->addAction(QStringLiteral("Pomu Configure"));
-    viewPomuCon->setObjectName(QStringLiteral("viewPomuCon"));
-    viewHelp = headerMenu->addAction(QStringLiteral("Help"));
-    viewHelp->setObjectName(QStringLiteral("viewHelp"));
-    exit_Menu = headerMenu->addAction(QStringLiteral("Exit"));
-    exit_Menu->setObjectName(QStringLiteral("exit_Menu"));
-
+    const bool own = !menu;
+    headerMenu = own ? makeHeaderMenu() : menu;
+    // Still a popup of its own, now the window's for as long as the window lives. A new
+    // parent hides a widget: a menu open on the screen is opened again where it was.
+    const bool open = headerMenu->isVisible();
+    const QPoint at = headerMenu->pos();
+    headerMenu->setParent(menuBar, headerMenu->windowFlags());
+    if (open)
+        headerMenu->popup(at);
+    menuBar->addMenu(headerMenu);
+    const QList<QAction *> entries = headerMenu->actions();
+    configure_Menu = entries.at(0);
+    viewPomuCon = entries.at(1);
+    viewHelp = entries.at(2);
+    exit_Menu = entries.at(3);
+    if (!own)
+        return;
     connect(configure_Menu, &QAction::triggered, this, &config_FORM::Call_Configure);
     connect(viewPomuCon, &QAction::triggered, this, &config_FORM::pomuConfigureChosen);
     connect(viewHelp, &QAction::triggered, this, &config_FORM::helpRequested);

@@ -22,8 +22,14 @@ class config_FORM : public QWidget
     Q_OBJECT
 public:
     // settings: what the controls show and change; windowSystem keeps the window out of the
-    // task bar.
-    config_FORM(Settings &settings, WindowSystem &windowSystem);
+    // task bar. headerMenu: the tray's popup menu made before the window (makeHeaderMenu()),
+    // which the window takes in with the handlers its maker gave its entries; without one the
+    // window makes its own, whose entries it tells as signals.
+    config_FORM(Settings &settings, WindowSystem &windowSystem, QMenu *headerMenu = nullptr);
+
+    // The tray's popup menu with its four entries and no handlers, owned by the caller until
+    // a window takes it in.
+    static QMenu *makeHeaderMenu();
 
     // The controls show the settings as they stand (after something else changed them).
     void showSettings();
@@ -61,7 +67,8 @@ public:
     QPushButton *wallPaper_BTN = nullptr;
     QPushButton *close_BTN = nullptr;
 
-    // The tray's popup menu lives here; its entry in the menu bar is hidden at start-up.
+    // The tray's popup menu lives here once the window is made; its entry in the menu bar is
+    // hidden.
     QMenuBar *menuBar = nullptr;
     QMenu *headerMenu = nullptr;
     QAction *configure_Menu = nullptr;
@@ -93,7 +100,7 @@ protected:
 
 private:
     void layoutControls();
-    void buildMenu();
+    void takeMenu(QMenu *menu);
     void followEdits();
 
     Settings &m_settings;

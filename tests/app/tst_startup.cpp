@@ -10,10 +10,13 @@
 #include "settings/config_FORM.h"
 #include "skins/skinSelect_FORM.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -25,6 +28,8 @@ struct CountingWindowSystem : NullWindowSystem {
     void setTopMost(QWidget *window, bool onTop) override
     {
         asked << QStringLiteral("setTopMost ") + window->objectName();
+        asked << QStringLiteral("setTopMost ") + window->objectName() +
+                     (onTop ? QStringLiteral(" on") : QStringLiteral(" off"));
         NullWindowSystem::setTopMost(window, onTop);
     }
     void setSkipTaskbar(QWidget *window) override
@@ -32,6 +37,13 @@ struct CountingWindowSystem : NullWindowSystem {
         asked << QStringLiteral("setSkipTaskbar ") + window->objectName();
     }
     void flush() override { asked << QStringLiteral("flush"); }
+    bool topMost(QWidget *window) const
+    {
+        return asked.lastIndexOf(QStringLiteral("setTopMost ") + window->objectName() +
+                                 QStringLiteral(" on")) >
+               asked.lastIndexOf(QStringLiteral("setTopMost ") + window->objectName() +
+                                 QStringLiteral(" off"));
+    }
 };
 
 } // namespace
@@ -105,14 +117,84 @@ private slots:
         QCOMPARE(program.powerTracker().PowerStatus, 1);
         QCOMPARE(program.IniFile, QDir(folder.path()).filePath(QStringLiteral("tovarin.ini")));
         QCOMPARE(program.skinPath, QDir(folder.path()).filePath(QStringLiteral("skin")));
-        // The settings window carries the tray's menu; the messaging window is made when it
-        // is first shown.
-        QVERIFY(program.hasConfigForm());
+        // The settings and messaging windows are made when first shown; the tray's menu is
+        // there without them, and becomes the settings window's once it is made.
+        QVERIFY(!program.hasConfigForm());
         QVERIFY(!program.hasPomuConfigForm());
+        QMenu *menu = program.headerMenu();
+        QVERIFY(!menu->menuAction()->isVisible());
         QVERIFY(!program.configForm()->isVisible());
-        QVERIFY(!program.configForm()->headerMenu->menuAction()->isVisible());
+        QCOMPARE(program.configForm()->headerMenu, menu);
+        QCOMPARE(program.configForm()->findChild<QMenu *>(QStringLiteral("headerMenu")), menu);
+        QVERIFY(!menu->menuAction()->isVisible());
         // Nothing is written before the first save.
         QVERIFY(!QFile::exists(program.IniFile));
+    }
+
+    void settingsLiveWithoutTheSettingsWindow()
+    {
+        // Every value away from its design value: a start and an exit that never make the
+        // settings window write the file back as it was read.
+        const QByteArray file = Cp932Codec::encode(QStringLiteral("WindowPositionLeft=-150\r\n"
+                                                                  "WindowPositionTop=555\r\n"
+                                                                  "SamplingTime=1000\r\n"
+                                                                  "AllwaysOnTop=1\r\n"
+                                                                  "BatteryFull=99\r\n"
+                                                                  "BatteryMedium=40.5\r\n"
+                                                                  "BatteryLower=7\r\n"
+                                                                  "BatteryDone=1\r\n"
+                                                                  "BackPicture=\r\n"
+                                                                  "PomuIP=192.168.0.2\r\n"
+                                                                  "PomuPort=9801\r\n"
+                                                                  "PomuSender=トヴァリン\r\n"
+                                                                  "PomuDesc=0\r\n"
+                                                                  "PomuTalk=0\r\n"));
+        CountingWindowSystem windows;
+        WidgetFixture widget({1, 1, 100, 1}, false, &windows);
+        widget.dir.write(QStringLiteral("tovarin.ini"), file);
+        Program &program = widget.program;
+        program.Form_Load();
+        QVERIFY(!program.hasConfigForm());
+        QCOMPARE(program.settings().place, QPointF(-10, 37));
+        QCOMPARE(widget.form.batteryCheck_TMR().interval(), 1000);
+        QVERIFY(windows.topMost(&widget.form));
+        QCOMPARE(program.settings().batteryLower, QStringLiteral("7"));
+        widget.form.close();
+        QCOMPARE(widget.ended, 1);
+        QVERIFY(!program.hasConfigForm());
+        QCOMPARE(widget.dir.read(QStringLiteral("tovarin.ini")), file);
+    }
+
+    void settingsWindowMadeLaterShowsAndEdits()
+    {
+        CountingWindowSystem windows;
+        WidgetFixture widget({1, 1, 100, 1}, false, &windows);
+        widget.dir.write(QStringLiteral("tovarin.ini"),
+                         "SamplingTime=750\r\nAllwaysOnTop=1\r\nBatteryLower=12\r\n");
+        Program &program = widget.program;
+        program.Form_Load();
+        QVERIFY(!program.hasConfigForm());
+        // Made by the tray menu's first entry: it shows what the file set.
+        program.headerMenu()->actions().at(0)->trigger();
+        QVERIFY(program.hasConfigForm());
+        config_FORM *config = program.configForm();
+        QVERIFY(config->isVisible());
+        QCOMPARE(config->samplingTime_TXT->text(), QStringLiteral("750"));
+        QVERIFY(config->allwaysOnTop_CHK->isChecked());
+        QCOMPARE(config->batteryLower_TXT->text(), QStringLiteral("12"));
+        QCOMPARE(config->batteryDone_TXT->text(), QStringLiteral("2"));
+
+        // Its edits are the settings' at once, and its close box saves them.
+        config->batteryLower_TXT->setText(QStringLiteral("25"));
+        QCOMPARE(program.settings().batteryLower, QStringLiteral("25"));
+        config->allwaysOnTop_CHK->click();
+        QCOMPARE(program.settings().allwaysOnTop, 0);
+        QVERIFY(!windows.topMost(&widget.form));
+        config->close_BTN->click();
+        QVERIFY(!config->isVisible());
+        const QByteArray saved = widget.dir.read(QStringLiteral("tovarin.ini"));
+        QVERIFY(saved.contains("\r\nSamplingTime=750\r\nAllwaysOnTop=0\r\nBatteryFull=100\r\n"
+                               "BatteryMedium=50\r\nBatteryLower=25\r\nBatteryDone=2\r\n"));
     }
 
     void installedUsesTheUsersFolders()

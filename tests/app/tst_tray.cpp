@@ -1,7 +1,10 @@
 #include "support/MessageBoxCatcher.h"
 #include "support/WidgetFixture.h"
 
+#include "app/Program.h"
 #include "app/main_FORM.h"
+#include "messaging/Pomu_Engine.h"
+#include "messaging/pomuConfig_FORM.h"
 #include "settings/config_FORM.h"
 
 #include <QAction>
@@ -38,6 +41,7 @@ private slots:
     void otherActivationsDoNothing();
     void keyHelp();
     void removedAtShutdown();
+    void menuBeforeAndAfterTheSettingsWindow();
 };
 
 void tst_tray::iconAndTipAsTheRecordSays()
@@ -188,6 +192,53 @@ void tst_tray::removedAtShutdown()
     w.program.tray().trayAdd();
     w.form.Form_Unload();
     QVERIFY(!w.program.tray().notifyIcon()->isVisible());
+}
+
+void tst_tray::menuBeforeAndAfterTheSettingsWindow()
+{
+    Widget w;
+    w.program.Form_Load();
+    QVERIFY(!w.program.hasConfigForm());
+    QMenu *menu = w.program.headerMenu();
+    QCOMPARE(w.program.tray().notifyIcon()->contextMenu(), menu);
+    const QList<QAction *> entries = menu->actions();
+    QStringList texts, names;
+    for (QAction *entry : entries) {
+        texts << entry->text();
+        names << entry->objectName();
+    }
+    QCOMPARE(texts, (QStringList{"Configure", "Pomu Configure", "Help", "Exit"}));
+    QCOMPARE(names, (QStringList{"configure_Menu", "viewPomuCon", "viewHelp", "exit_Menu"}));
+
+    // Each entry but the first does its work without making the settings window.
+    MessageBoxCatcher box;
+    box.arm();
+    entries.at(2)->trigger();
+    QCOMPARE(box.objectName, QStringLiteral("keyHelpMessage"));
+    const quint64 before = w.program.pomuEngine().requestsStarted();
+    entries.at(1)->trigger();
+    QVERIFY(w.program.hasPomuConfigForm() && w.program.pomuConfigForm()->isVisible());
+    QCOMPARE(w.program.pomuEngine().requestsStarted(), before + 1);
+    w.program.pomuConfigForm()->hide();
+    QVERIFY(!w.program.hasConfigForm());
+
+    entries.at(0)->trigger();
+    QVERIFY(w.program.hasConfigForm());
+    config_FORM *config = w.program.configForm();
+    QVERIFY(config->isVisible());
+    // The same menu, now the window's, its entries the window's named ones; each runs once.
+    QCOMPARE(config->headerMenu, menu);
+    QCOMPARE(config->findChild<QMenu *>(QStringLiteral("headerMenu")), menu);
+    QCOMPARE(menu->actions(), entries);
+    QCOMPARE(config->configure_Menu, entries.at(0));
+    QCOMPARE(config->viewPomuCon, entries.at(1));
+    QCOMPARE(config->viewHelp, entries.at(2));
+    QCOMPARE(config->exit_Menu, entries.at(3));
+    QCOMPARE(w.program.tray().notifyIcon()->contextMenu(), menu);
+    config->viewPomuCon->trigger();
+    QCOMPARE(w.program.pomuEngine().requestsStarted(), before + 2);
+    config->exit_Menu->trigger();
+    QCOMPARE(w.ended, 1);
 }
 
 QTEST_MAIN(tst_tray)

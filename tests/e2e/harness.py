@@ -434,14 +434,11 @@ class Session:
         return self.run(argv, check=check, timeout=timeout).stdout.decode(errors="replace")
 
 
-class XfwmSession(Session):
-    """Xvfb with Xfce's window manager, xfwm4, from the start and no XEmbed tray: the Xfce rows
-    run in a session of their own instead of swapping window managers in the shared one."""
-
-    has_xembed_tray = False
+class OwnSession(Session):
+    """A session a scenario starts for itself, deep in the run folder: the buses' sockets go
+    to a short folder of its own (a unix socket path is short)."""
 
     def start(self):
-        # A short folder of its own for the buses' sockets (a unix socket path is short).
         self._sockets = tempfile.mkdtemp(prefix="tovarin-x-")
         return super().start()
 
@@ -453,6 +450,13 @@ class XfwmSession(Session):
 
     def socket_dir(self):
         return self._sockets
+
+
+class XfwmSession(OwnSession):
+    """Xvfb with Xfce's window manager, xfwm4, from the start and no XEmbed tray: the Xfce rows
+    run in a session of their own instead of swapping window managers in the shared one."""
+
+    has_xembed_tray = False
 
     def _base_env(self):
         env = super()._base_env()

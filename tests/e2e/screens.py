@@ -9,7 +9,6 @@ between starts is `xrandr --delmonitor`, plugged in again `--setmonitor`.
 
 import os
 import shutil
-import tempfile
 
 import harness
 from harness import HarnessError, wait_until
@@ -65,7 +64,7 @@ class Monitor:
                                       self.height * 254 // 960, self.x, self.y)
 
 
-class ScaledSession(harness.Session):
+class ScaledSession(harness.OwnSession):
     """Xvfb and openbox, with Xft.dpi in the X resources when a dpi is given (what HiDPI
     desktops set). No tray: the matrix needs none."""
 
@@ -75,21 +74,10 @@ class ScaledSession(harness.Session):
         self.SCREEN = screen
 
     def start(self):
-        # A short folder of its own for the buses' sockets (a unix socket path is short).
-        self._sockets = tempfile.mkdtemp(prefix="tovarin-x-")
         super().start()
         if self.dpi:
             self.run(["xrdb", "-merge"], input=("Xft.dpi: %d\n" % self.dpi).encode())
         return self
-
-    def stop(self):
-        super().stop()
-        if getattr(self, "_sockets", None):
-            shutil.rmtree(self._sockets, ignore_errors=True)
-            self._sockets = None
-
-    def socket_dir(self):
-        return self._sockets
 
     def _start_trayer(self):
         pass
