@@ -97,6 +97,7 @@ void SwayPlacement::send(quint32 type, const QByteArray &payload)
 
 void SwayPlacement::runMove()
 {
+    ++m_unanswered;
     // Commands after a comma share the criteria of the first.
     const QString resize =
         m_size.isValid()
@@ -142,6 +143,11 @@ void SwayPlacement::handle(quint32 type, const QByteArray &payload)
 {
     const QJsonDocument json = QJsonDocument::fromJson(payload);
     if (type == kRunCommand) {
+        // A newer move already sent decides: letting the socket go now would drop it unsent.
+        if (m_unanswered > 0)
+            --m_unanswered;
+        if (m_unanswered > 0)
+            return;
         // Before the window is mapped sway finds no window to move: its "new" event follows.
         const QJsonArray results = json.array();
         if (!results.isEmpty() &&
@@ -163,6 +169,7 @@ void SwayPlacement::handle(quint32 type, const QByteArray &payload)
 void SwayPlacement::finish()
 {
     m_giveUp.stop();
+    m_unanswered = 0;
     m_socket.abort();
     m_buffer.clear();
     if (m_done)

@@ -48,5 +48,7 @@ private:
     quint32 m_window = 0;
     QPoint m_place;
     QSize m_size;
+    // Moves sent whose result has not come back yet.
+    int m_unanswered = 0;
     std::function<void()> m_done;
 };

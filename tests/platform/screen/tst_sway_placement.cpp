@@ -144,6 +144,29 @@ private slots:
         QVERIFY(sway.closedByProgram());
     }
 
+    void aMoveAskedWhileOneIsUnderWayIsSent()
+    {
+        // A quick drag asks for the next place before sway has answered the last: the answer
+        // to the earlier one must not let the socket go with the later one unsent.
+        FakeSway sway(m_path);
+        QWidget window;
+        const QByteArray id = QByteArray::number(quint32(window.winId()));
+        SwayPlacement::place(&window, QPoint(475, 345));
+        QCOMPARE(sway.next().type, 2u);
+        QCOMPARE(sway.next().payload, QByteArrayLiteral("[id=") + id +
+                                          QByteArrayLiteral("] move absolute position 475 345"));
+        sway.reply(2, QByteArrayLiteral("{\"success\":true}"));
+        sway.reply(0, QByteArrayLiteral("[{\"success\":true}]"));
+        SwayPlacement::place(&window, QPoint(550, 390));
+        const FakeSway::Message later = sway.next();
+        QCOMPARE(later.type, 0u);
+        QCOMPARE(later.payload, QByteArrayLiteral("[id=") + id +
+                                    QByteArrayLiteral("] move absolute position 550 390"));
+        QVERIFY(!sway.closedByProgram(300));
+        sway.reply(0, QByteArrayLiteral("[{\"success\":true}]"));
+        QVERIFY(sway.closedByProgram());
+    }
+
     void aBrokenAnswerLetsTheSocketGo()
     {
         FakeSway sway(m_path);
