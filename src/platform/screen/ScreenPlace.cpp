@@ -72,6 +72,12 @@ QList<QRect> uncovered(const ScreenPlace::Monitors &monitors, const QRect &rect)
     return left;
 }
 
+// A window's size in a monitor's device pixels.
+QSize scaled(const QSize &size, double scale)
+{
+    return QSize(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
+}
+
 int clampInto(int place, int length, int start, int span)
 {
     // Larger than the monitor: its top or left edge stays on it.
@@ -86,8 +92,7 @@ QRect ScreenPlace::Monitor::device() const
 {
     if (!native.isEmpty())
         return native;
-    return QRect(logical.topLeft(), QSize(int(std::lround(logical.width() * scale)),
-                                          int(std::lround(logical.height() * scale))));
+    return QRect(logical.topLeft(), scaled(logical.size(), scale));
 }
 
 int ScreenPlace::monitorOf(const Monitors &monitors, const QRect &logicalRect)
@@ -109,8 +114,7 @@ namespace {
 int monitorAtDevice(const ScreenPlace::Monitors &monitors, const QPoint &device, const QSize &size)
 {
     for (int i = 0; i < monitors.size(); ++i) {
-        const QRect rect(device, QSize(int(std::lround(size.width() * monitors[i].scale)),
-                                       int(std::lround(size.height() * monitors[i].scale))));
+        const QRect rect(device, scaled(size, monitors[i].scale));
         if (monitors[i].device().contains(rect.center()))
             return i;
     }
@@ -150,11 +154,7 @@ QPoint ScreenPlace::toLogical(const Monitors &monitors, const QPoint &device, co
 
 QPoint ScreenPlace::toDevice(const Monitors &monitors, const QPoint &logical, const QSize &size)
 {
-    const int index = monitorOf(monitors, QRect(logical, size));
-    if (index < 0)
-        return logical;
-    const QPointF device = pointToDevice(monitors, index, QPointF(logical));
-    return QPoint(int(std::lround(device.x())), int(std::lround(device.y())));
+    return placeToDevice(monitors, QPointF(logical), size);
 }
 
 QPointF ScreenPlace::pointToDevice(const Monitors &monitors, int index, const QPointF &logical)
@@ -188,24 +188,33 @@ QPoint ScreenPlace::shownPlace(const Monitors &monitors, const QRect &logicalRec
                   clampInto(logicalRect.y(), logicalRect.height(), m.y(), m.height()));
 }
 
+namespace {
+
+// place with one coordinate moved to an edge of monitor (0 right or top, 1 left or bottom,
+// 2 the centre) for a window of size own.
+QPoint onEdge(const QRect &monitor, QPoint place, const QSize &own, bool across, int index)
+{
+    if (across) {
+        const int edges[] = {monitor.x() + monitor.width() - own.width(), monitor.x(),
+                             monitor.x() + (monitor.width() - own.width()) / 2};
+        place.setX(edges[index]);
+    } else {
+        const int edges[] = {monitor.y(), monitor.y() + monitor.height() - own.height(),
+                             monitor.y() + (monitor.height() - own.height()) / 2};
+        place.setY(edges[index]);
+    }
+    return place;
+}
+
+} // namespace
+
 QPoint ScreenPlace::atEdge(const Monitors &monitors, const QRect &logicalRect, bool across,
                            int index)
 {
     const int at = monitorOf(monitors, logicalRect);
     if (at < 0 || index < 0 || index > 2)
         return logicalRect.topLeft();
-    const QRect m = monitors[at].logical;
-    QPoint place = logicalRect.topLeft();
-    if (across) {
-        const int edges[] = {m.x() + m.width() - logicalRect.width(), m.x(),
-                             m.x() + (m.width() - logicalRect.width()) / 2};
-        place.setX(edges[index]);
-    } else {
-        const int edges[] = {m.y(), m.y() + m.height() - logicalRect.height(),
-                             m.y() + (m.height() - logicalRect.height()) / 2};
-        place.setY(edges[index]);
-    }
-    return place;
+    return onEdge(monitors[at].logical, logicalRect.topLeft(), logicalRect.size(), across, index);
 }
 
 QPoint ScreenPlace::atEdgeOnDevice(const Monitors &monitors, const QPoint &device,
@@ -214,20 +223,7 @@ QPoint ScreenPlace::atEdgeOnDevice(const Monitors &monitors, const QPoint &devic
     const int at = monitorAtDevice(monitors, device, size);
     if (at < 0 || index < 0 || index > 2)
         return device;
-    const QRect m = monitors[at].device();
-    const QSize own(int(std::lround(size.width() * monitors[at].scale)),
-                    int(std::lround(size.height() * monitors[at].scale)));
-    QPoint place = device;
-    if (across) {
-        const int edges[] = {m.x() + m.width() - own.width(), m.x(),
-                             m.x() + (m.width() - own.width()) / 2};
-        place.setX(edges[index]);
-    } else {
-        const int edges[] = {m.y(), m.y() + m.height() - own.height(),
-                             m.y() + (m.height() - own.height()) / 2};
-        place.setY(edges[index]);
-    }
-    return place;
+    return onEdge(monitors[at].device(), device, scaled(size, monitors[at].scale), across, index);
 }
 
 QPoint ScreenPlace::afterDrag(const QPoint &windowAtPress, const QPointF &pressAt,
