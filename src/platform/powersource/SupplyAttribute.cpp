@@ -59,8 +59,8 @@ SupplyAttribute::Read SupplyAttribute::read(QByteArray &value)
     // A supply the kernel removed fails its reads (ENODEV); a file elsewhere that was removed
     // or replaced at its path has no links left. Either way the path decides.
     struct stat status;
-    if (!fresh &&
-        (got < 0 || (!m_kernelFile && ::fstat(m_fd, &status) == 0 && status.st_nlink == 0))) {
+    if (!fresh && (got < 0 || (!m_kernelFile && !m_linksWatched && ::fstat(m_fd, &status) == 0 &&
+                               status.st_nlink == 0))) {
         close();
         const Read opened = open();
         if (opened != Read::Value)

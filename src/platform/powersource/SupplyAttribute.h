@@ -8,8 +8,8 @@
 // again each time (on this kind of file about a third, with the caches cold after a second's
 // sleep). A file replaced by another at its path (as test beds do) or removed is noticed at
 // the next read and opened again by its path; in sysfs, where neither happens, the file is
-// only read. Anything but a regular file at the path (a FIFO, a device) is missing, found so
-// without blocking.
+// only read, and where its folder is watched for that (setLinksWatched()), reopen() is told.
+// Anything but a regular file at the path (a FIFO, a device) is missing, found so without blocking.
 class SupplyAttribute
 {
 public:
@@ -30,6 +30,11 @@ public:
     Read read(QByteArray &value);
     // How many times the file has been opened.
     int opens() const { return m_opens; }
+    // Whether a replacement or removal at the path is told by reopen() rather than looked for
+    // at each read.
+    void setLinksWatched(bool watched) { m_linksWatched = watched; }
+    // The file at the path is another now, or none: the next read opens it by its path.
+    void reopen() { close(); }
 
     // Reads folder/name once, opening and closing it.
     static Read readOnce(const QByteArray &folder, const char *name, QByteArray &value);
@@ -44,4 +49,5 @@ private:
     int m_opens = 0;
     // In sysfs: never replaced at its path, and failing its reads once its supply is gone.
     bool m_kernelFile = false;
+    bool m_linksWatched = false;
 };

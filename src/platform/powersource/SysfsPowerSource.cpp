@@ -11,11 +11,14 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/netlink.h>
 #include <linux/nsfs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +104,8 @@ SysfsPowerSource::SysfsPowerSource(const QString &root, QObject *parent)
 SysfsPowerSource::~SysfsPowerSource()
 {
     closeUevents();
+    if (m_folderWatch >= 0)
+        ::close(m_folderWatch);
 }
 
 void SysfsPowerSource::refresh()
@@ -247,10 +252,62 @@ void SysfsPowerSource::schedule()
 
 void SysfsPowerSource::list()
 {
+    // Watched before any of its files is held open, so that no replacement goes untold.
     m_listed = listSupplies(m_root);
+    watchFolders();
     m_sinceListing.start();
     m_listDue = false;
     ++m_listings;
+}
+
+void SysfsPowerSource::watchFolders()
+{
+    if (m_folderWatch >= 0)
+        ::close(m_folderWatch);
+    m_folderWatch = -1;
+    // The kernel's files are never replaced; a test bed that passes for sysfs by its magic
+    // number has each held file's links looked at instead.
+    struct statfs system;
+    if (m_listed.isEmpty() || (::statfs(QFile::encodeName(m_root).constData(), &system) == 0 &&
+                               system.f_type == SYSFS_MAGIC))
+        return;
+    m_folderWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_folderWatch < 0)
+        return;
+    for (Listed &supply : m_listed)
+        supply.watch = ::inotify_add_watch(m_folderWatch, supply.folder.constData(),
+                                           IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+}
+
+bool SysfsPowerSource::takeFolderEvents()
+{
+    bool there = true;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(m_folderWatch, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return there;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                for (Listed &supply : m_listed)
+                    supply.held = HeldFiles();
+                continue;
+            }
+            for (Listed &supply : m_listed) {
+                if (supply.watch != event->wd)
+                    continue;
+                if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+                    there = false;
+                else if (event->len > 0)
+                    supply.held.reopen(QByteArray(event->name));
+            }
+        }
+    }
 }
 
 QList<SysfsPowerSource::Listed> SysfsPowerSource::listSupplies(const QString &root)
@@ -334,6 +391,8 @@ bool SysfsPowerSource::readHeld(SysfsValues &values, bool &levelChanged, bool &s
     };
     if (values.supplies.size() != m_listed.size())
         return false;
+    if (m_folderWatch >= 0 && !takeFolderEvents())
+        return false;
     // One battery reads its capacity where it has one (as UPower does). Several are summed by
     // energy (or charge) when any of them gives one, by the last full read, and only else by
     // their capacities: each second reads just the one file per battery the sum takes. The
@@ -357,7 +416,9 @@ bool SysfsPowerSource::readHeld(SysfsValues &values, bool &levelChanged, bool &s
         SysfsSupply &read = values.supplies[i];
         if (!supply.battery) {
             std::optional<qint64> number;
-            there = readNumber(supply.held.file(supply.folder, "online"), number) && there;
+            there =
+                readNumber(supply.held.file(supply.folder, "online", supply.watch >= 0), number) &&
+                there;
             const std::optional<bool> online =
                 number ? std::optional<bool>(*number != 0) : std::nullopt;
             stateChanged = stateChanged || online != read.online;
@@ -365,20 +426,24 @@ bool SysfsPowerSource::readHeld(SysfsValues &values, bool &levelChanged, bool &s
             continue;
         }
         QByteArray text;
-        const Read got = supply.held.file(supply.folder, "status").read(text);
+        const Read got = supply.held.file(supply.folder, "status", supply.watch >= 0).read(text);
         there = got != Read::Gone && there;
         const QString status = got == Read::Value ? QString::fromLatin1(text) : QString();
         stateChanged = stateChanged || status != read.status;
         read.status = status;
         const bool byCapacity = supply.capacity && (batteries == 1 || !byEnergy);
         if (byCapacity)
-            there = readLevel(supply.held.file(supply.folder, "capacity"), read.capacity) && there;
+            there = readLevel(supply.held.file(supply.folder, "capacity", supply.watch >= 0),
+                              read.capacity) &&
+                    there;
         else if (supply.energy)
-            there =
-                readLevel(supply.held.file(supply.folder, "energy_now"), read.energyNow) && there;
+            there = readLevel(supply.held.file(supply.folder, "energy_now", supply.watch >= 0),
+                              read.energyNow) &&
+                    there;
         else if (supply.charge)
-            there =
-                readLevel(supply.held.file(supply.folder, "charge_now"), read.chargeNow) && there;
+            there = readLevel(supply.held.file(supply.folder, "charge_now", supply.watch >= 0),
+                              read.chargeNow) &&
+                    there;
     }
     return there;
 }
@@ -394,14 +459,24 @@ int SysfsPowerSource::heldFileOpens() const
 SysfsPowerSource::HeldFiles::HeldFiles() = default;
 SysfsPowerSource::HeldFiles::~HeldFiles() = default;
 
-SupplyAttribute &SysfsPowerSource::HeldFiles::file(const QByteArray &folder, const char *name)
+SupplyAttribute &SysfsPowerSource::HeldFiles::file(const QByteArray &folder, const char *name,
+                                                   bool watched)
 {
     for (const auto &held : m_files) {
         if (std::strcmp(held.first, name) == 0)
             return *held.second;
     }
     m_files.emplace_back(name, std::make_shared<SupplyAttribute>(folder, name));
+    m_files.back().second->setLinksWatched(watched);
     return *m_files.back().second;
+}
+
+void SysfsPowerSource::HeldFiles::reopen(const QByteArray &name)
+{
+    for (const auto &held : m_files) {
+        if (name == held.first)
+            held.second->reopen();
+    }
 }
 
 int SysfsPowerSource::HeldFiles::opens() const

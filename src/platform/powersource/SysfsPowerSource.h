@@ -95,7 +95,8 @@ private:
     public:
         HeldFiles();
         ~HeldFiles();
-        SupplyAttribute &file(const QByteArray &folder, const char *name);
+        SupplyAttribute &file(const QByteArray &folder, const char *name, bool watched);
+        void reopen(const QByteArray &name);
         int opens() const;
 
     private:
@@ -112,6 +113,7 @@ private:
         bool energy = false;
         bool charge = false;
         const char *voltage = nullptr; // the voltage file a charge is converted with
+        int watch = -1;                // its folder's inotify watch, outside sysfs
         HeldFiles held;
     };
     static QList<Listed> listSupplies(const QString &root);
@@ -128,6 +130,10 @@ private:
 
     int listIntervalMs() const;
     void list();
+    void watchFolders();
+    // What the folders' watch told since the last look: the held files replaced or removed
+    // are opened again at their next read. False when a supply's folder itself went.
+    bool takeFolderEvents();
     void schedule();
     void readUevents();
     void closeUevents();
@@ -145,4 +151,7 @@ private:
     bool m_running = false;
     int m_ueventFd = -1;
     QSocketNotifier *m_ueventNotifier = nullptr;
+    // Outside sysfs (a test bed's folder) the supplies' folders are watched for files
+    // replaced or removed, instead of a look at each held file's links at every read.
+    int m_folderWatch = -1;
 };

@@ -531,14 +531,19 @@ void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen()
 
     // Rewritten in place, as the kernel's files are.
     PowerReadings before = source.readings();
+    const auto levelValue = [&levelFile](int i) {
+        return levelFile.endsWith(QStringLiteral("capacity"))
+                   ? QByteArray::number(40 - 2 * i)
+                   : QByteArray::number(20000000 - i * 1000000);
+    };
+    qint16 firstPercent = 0;
     for (int i = 0; i < 5; ++i) {
-        const QByteArray value = levelFile.endsWith(QStringLiteral("capacity"))
-                                     ? QByteArray::number(40 - 2 * i)
-                                     : QByteArray::number(20000000 - i * 1000000);
-        layOut(root.path(), Files{{levelFile, value}});
+        layOut(root.path(), Files{{levelFile, levelValue(i)}});
         source.refresh();
         QVERIFY(source.readings() != before);
         before = source.readings();
+        if (i == 0)
+            firstPercent = before.percent;
     }
     QCOMPARE(source.heldFileOpens(), filesOpened);
 
@@ -553,6 +558,16 @@ void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen()
     source.refresh();
     QCOMPARE(source.readings().percent, qint16(percent));
     QCOMPARE(source.heldFileOpens(), filesOpened + 1);
+
+    // Removed, then written anew at its path; then removed for good.
+    QVERIFY(QFile::remove(path));
+    layOut(root.path(), Files{{levelFile, levelValue(0)}});
+    source.refresh();
+    QCOMPARE(source.readings().percent, firstPercent);
+    QCOMPARE(source.heldFileOpens(), filesOpened + 2);
+    QVERIFY(QFile::remove(path));
+    source.refresh();
+    QVERIFY(source.readings().percent != firstPercent);
     QCOMPARE(source.listings(), listings);
 }
 
