@@ -1,5 +1,6 @@
 #include "platform/powersource/SupplyAttribute.h"
 
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 namespace {
+
+std::atomic<int> processOpens{0};
 
 // The kernel renders an attribute into one page at most; a longer file is no attribute.
 constexpr int kLongest = 4096;
@@ -55,6 +58,7 @@ SupplyAttribute::Read SupplyAttribute::read(QByteArray &value)
         fresh = true;
     }
     char buffer[kLongest + 1];
+    ++m_reads;
     ssize_t got = readFrom(m_fd, buffer);
     // A supply the kernel removed fails its reads (ENODEV); a file elsewhere that was removed
     // or replaced at its path has no links left. Either way the path decides.
@@ -94,6 +98,7 @@ SupplyAttribute::Read SupplyAttribute::open()
         return missingOrGone(m_folder);
     }
     ++m_opens;
+    ++processOpens;
     // The kernel gives each of its text attributes a page as its size; a test bed that passes
     // for sysfs by its magic number replaces its files like any other folder.
     static const long page = ::sysconf(_SC_PAGESIZE);
@@ -101,6 +106,11 @@ SupplyAttribute::Read SupplyAttribute::open()
     m_kernelFile =
         ::fstatfs(m_fd, &system) == 0 && system.f_type == SYSFS_MAGIC && status.st_size == page;
     return Read::Value;
+}
+
+int SupplyAttribute::opensInProcess()
+{
+    return processOpens;
 }
 
 void SupplyAttribute::close()

@@ -28,8 +28,11 @@ public:
 
     // The file's text, trimmed; the file is opened on first use.
     Read read(QByteArray &value);
-    // How many times the file has been opened.
+    // How many times the file has been opened, and read.
     int opens() const { return m_opens; }
+    int reads() const { return m_reads; }
+    // How many files of this kind the process has opened.
+    static int opensInProcess();
     // Whether a replacement or removal at the path is told by reopen() rather than looked for
     // at each read.
     void setLinksWatched(bool watched) { m_linksWatched = watched; }
@@ -47,6 +50,7 @@ private:
     QByteArray m_path;
     int m_fd = -1;
     int m_opens = 0;
+    int m_reads = 0;
     // In sysfs: never replaced at its path, and failing its reads once its supply is gone.
     bool m_kernelFile = false;
     bool m_linksWatched = false;

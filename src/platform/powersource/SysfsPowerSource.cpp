@@ -30,17 +30,6 @@ constexpr ino_t kInitialUserNamespace = 0xEFFFFFFDU;
 
 using Read = SupplyAttribute::Read;
 
-Read readAttribute(const QByteArray &supply, const char *name, QByteArray &value)
-{
-    return SupplyAttribute::readOnce(supply, name, value);
-}
-
-QByteArray attribute(const QByteArray &supply, const char *name)
-{
-    QByteArray value;
-    return readAttribute(supply, name, value) == Read::Value ? value : QByteArray();
-}
-
 std::optional<qint64> toNumber(const QByteArray &text)
 {
     bool ok = false;
@@ -49,15 +38,6 @@ std::optional<qint64> toNumber(const QByteArray &text)
 }
 
 // Reads one attribute into an optional number; false when the supply has disappeared.
-bool readNumber(const QByteArray &supply, const char *name, std::optional<qint64> &number)
-{
-    QByteArray text;
-    const Read read = readAttribute(supply, name, text);
-    number = read == Read::Value ? toNumber(text) : std::nullopt;
-    return read != Read::Gone;
-}
-
-// The same from a file kept open.
 bool readNumber(SupplyAttribute &file, std::optional<qint64> &number)
 {
     QByteArray text;
@@ -66,10 +46,10 @@ bool readNumber(SupplyAttribute &file, std::optional<qint64> &number)
     return read != Read::Gone;
 }
 
-bool readFlag(const QByteArray &supply, const char *name, std::optional<bool> &flag)
+bool readFlag(SupplyAttribute &file, std::optional<bool> &flag)
 {
     std::optional<qint64> number;
-    const bool there = readNumber(supply, name, number);
+    const bool there = readNumber(file, number);
     flag = number ? std::optional<bool>(*number != 0) : std::nullopt;
     return there;
 }
@@ -97,15 +77,14 @@ SysfsPowerSource::SysfsPowerSource(const QString &root, QObject *parent)
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &SysfsPowerSource::timerFired);
     list();
-    readListed(m_listed, m_values);
+    readListed(m_values);
     m_readings = PowerMapping::fromSysfs(m_values);
 }
 
 SysfsPowerSource::~SysfsPowerSource()
 {
     closeUevents();
-    if (m_folderWatch >= 0)
-        ::close(m_folderWatch);
+    closeFolderWatch();
 }
 
 void SysfsPowerSource::refresh()
@@ -190,6 +169,7 @@ void SysfsPowerSource::stop()
     m_listDue = true;
     for (Listed &supply : m_listed)
         supply.held = HeldFiles();
+    closeFolderWatch();
 }
 
 int SysfsPowerSource::listIntervalMs() const
@@ -203,9 +183,9 @@ void SysfsPowerSource::check()
     if (m_listDue || m_sinceListing.hasExpired(listIntervalMs()))
         list();
     SysfsValues values;
-    if (!readListed(m_listed, values)) {
+    if (!readListed(values)) {
         list();
-        readListed(m_listed, values);
+        readListed(values);
     }
     take(values);
 }
@@ -252,32 +232,35 @@ void SysfsPowerSource::schedule()
 
 void SysfsPowerSource::list()
 {
-    // Watched before any of its files is held open, so that no replacement goes untold.
-    m_listed = listSupplies(m_root);
-    watchFolders();
+    // What the watch told of the files carried over is taken first.
+    if (m_folderWatch >= 0)
+        takeFolderEvents();
+    m_listed = listSupplies(m_root, m_listed);
     m_sinceListing.start();
     m_listDue = false;
     ++m_listings;
 }
 
-void SysfsPowerSource::watchFolders()
+bool SysfsPowerSource::watchesFolders(const QString &root)
+{
+    // The kernel's files are never replaced; a test bed that passes for sysfs by its magic
+    // number has each held file's links looked at instead.
+    struct statfs system;
+    if (::statfs(QFile::encodeName(root).constData(), &system) == 0 &&
+        system.f_type == SYSFS_MAGIC) {
+        closeFolderWatch();
+        return false;
+    }
+    if (m_folderWatch < 0)
+        m_folderWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    return m_folderWatch >= 0;
+}
+
+void SysfsPowerSource::closeFolderWatch()
 {
     if (m_folderWatch >= 0)
         ::close(m_folderWatch);
     m_folderWatch = -1;
-    // The kernel's files are never replaced; a test bed that passes for sysfs by its magic
-    // number has each held file's links looked at instead.
-    struct statfs system;
-    if (m_listed.isEmpty() || (::statfs(QFile::encodeName(m_root).constData(), &system) == 0 &&
-                               system.f_type == SYSFS_MAGIC))
-        return;
-    m_folderWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_folderWatch < 0)
-        return;
-    for (Listed &supply : m_listed)
-        supply.watch = ::inotify_add_watch(m_folderWatch, supply.folder.constData(),
-                                           IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                               IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
 }
 
 bool SysfsPowerSource::takeFolderEvents()
@@ -310,18 +293,35 @@ bool SysfsPowerSource::takeFolderEvents()
     }
 }
 
-QList<SysfsPowerSource::Listed> SysfsPowerSource::listSupplies(const QString &root)
+QList<SysfsPowerSource::Listed> SysfsPowerSource::listSupplies(const QString &root,
+                                                               const QList<Listed> &before)
 {
     QList<Listed> listed;
+    const bool watch = watchesFolders(root);
     // Sorted by name, so the supplies come in the same order at every listing.
     const QStringList supplies =
         QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &name : supplies) {
         Listed supply;
         supply.folder = QFile::encodeName(root + QLatin1Char('/') + name);
-        supply.type = attribute(supply.folder, "type");
+        // Watched before any of its files is opened, so that no replacement goes untold.
+        if (watch)
+            supply.watch = ::inotify_add_watch(m_folderWatch, supply.folder.constData(),
+                                               IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                                   IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        // A supply listed before keeps its files open.
+        for (const Listed &earlier : before) {
+            if (earlier.folder == supply.folder)
+                supply.held = earlier.held;
+        }
+        supply.held.setLinksWatched(supply.watch >= 0);
+        QByteArray type, scope;
+        if (heldFile(supply, "type").read(type) != Read::Value)
+            type.clear();
+        supply.type = type;
         // A mouse's or a headset's supply does not power the machine: it is never read.
-        if (supply.type.isEmpty() || attribute(supply.folder, "scope") == "Device")
+        if (supply.type.isEmpty() ||
+            (heldFile(supply, "scope").read(scope) == Read::Value && scope == "Device"))
             continue;
         supply.battery = supply.type == "Battery";
         if (supply.battery) {
@@ -333,7 +333,7 @@ QList<SysfsPowerSource::Listed> SysfsPowerSource::listSupplies(const QString &ro
             if (supply.charge) {
                 for (const char *file : kVoltageFiles) {
                     std::optional<qint64> volts;
-                    readNumber(supply.folder, file, volts);
+                    readNumber(heldFile(supply, file), volts);
                     if (volts && *volts > kLeastVoltage) {
                         supply.voltage = file;
                         break;
@@ -346,34 +346,40 @@ QList<SysfsPowerSource::Listed> SysfsPowerSource::listSupplies(const QString &ro
     return listed;
 }
 
-bool SysfsPowerSource::readListed(const QList<Listed> &listed, SysfsValues &values)
+SupplyAttribute &SysfsPowerSource::heldFile(Listed &supply, const char *name)
+{
+    return supply.held.file(supply.folder, name, supply.watch >= 0);
+}
+
+bool SysfsPowerSource::readListed(SysfsValues &values)
 {
     values = SysfsValues();
+    if (m_folderWatch >= 0 && !takeFolderEvents())
+        return false;
     bool there = true;
-    for (const Listed &supply : listed) {
+    for (Listed &supply : m_listed) {
         SysfsSupply read;
         read.type = supply.type;
-        const QByteArray &folder = supply.folder;
         if (!supply.battery) {
-            there = readFlag(folder, "online", read.online) && there;
+            there = readFlag(heldFile(supply, "online"), read.online) && there;
             values.supplies.append(read);
             continue;
         }
-        there = readFlag(folder, "present", read.present) && there;
+        there = readFlag(heldFile(supply, "present"), read.present) && there;
         QByteArray status;
-        there = readAttribute(folder, "status", status) != Read::Gone && there;
+        there = heldFile(supply, "status").read(status) != Read::Gone && there;
         read.status = QString::fromLatin1(status);
         if (supply.capacity)
-            there = readNumber(folder, "capacity", read.capacity) && there;
+            there = readNumber(heldFile(supply, "capacity"), read.capacity) && there;
         if (supply.energy) {
-            there = readNumber(folder, "energy_now", read.energyNow) && there;
-            there = readNumber(folder, "energy_full", read.energyFull) && there;
+            there = readNumber(heldFile(supply, "energy_now"), read.energyNow) && there;
+            there = readNumber(heldFile(supply, "energy_full"), read.energyFull) && there;
         }
         if (supply.charge) {
-            there = readNumber(folder, "charge_now", read.chargeNow) && there;
-            there = readNumber(folder, "charge_full", read.chargeFull) && there;
+            there = readNumber(heldFile(supply, "charge_now"), read.chargeNow) && there;
+            there = readNumber(heldFile(supply, "charge_full"), read.chargeFull) && there;
             if (supply.voltage)
-                there = readNumber(folder, supply.voltage, read.voltage) && there;
+                there = readNumber(heldFile(supply, supply.voltage), read.voltage) && there;
         }
         values.supplies.append(read);
     }
@@ -416,9 +422,7 @@ bool SysfsPowerSource::readHeld(SysfsValues &values, bool &levelChanged, bool &s
         SysfsSupply &read = values.supplies[i];
         if (!supply.battery) {
             std::optional<qint64> number;
-            there =
-                readNumber(supply.held.file(supply.folder, "online", supply.watch >= 0), number) &&
-                there;
+            there = readNumber(heldFile(supply, "online"), number) && there;
             const std::optional<bool> online =
                 number ? std::optional<bool>(*number != 0) : std::nullopt;
             stateChanged = stateChanged || online != read.online;
@@ -426,24 +430,18 @@ bool SysfsPowerSource::readHeld(SysfsValues &values, bool &levelChanged, bool &s
             continue;
         }
         QByteArray text;
-        const Read got = supply.held.file(supply.folder, "status", supply.watch >= 0).read(text);
+        const Read got = heldFile(supply, "status").read(text);
         there = got != Read::Gone && there;
         const QString status = got == Read::Value ? QString::fromLatin1(text) : QString();
         stateChanged = stateChanged || status != read.status;
         read.status = status;
         const bool byCapacity = supply.capacity && (batteries == 1 || !byEnergy);
         if (byCapacity)
-            there = readLevel(supply.held.file(supply.folder, "capacity", supply.watch >= 0),
-                              read.capacity) &&
-                    there;
+            there = readLevel(heldFile(supply, "capacity"), read.capacity) && there;
         else if (supply.energy)
-            there = readLevel(supply.held.file(supply.folder, "energy_now", supply.watch >= 0),
-                              read.energyNow) &&
-                    there;
+            there = readLevel(heldFile(supply, "energy_now"), read.energyNow) && there;
         else if (supply.charge)
-            there = readLevel(supply.held.file(supply.folder, "charge_now", supply.watch >= 0),
-                              read.chargeNow) &&
-                    there;
+            there = readLevel(heldFile(supply, "charge_now"), read.chargeNow) && there;
     }
     return there;
 }
@@ -454,6 +452,14 @@ int SysfsPowerSource::heldFileOpens() const
     for (const Listed &supply : m_listed)
         opens += supply.held.opens();
     return opens;
+}
+
+int SysfsPowerSource::heldFileReads() const
+{
+    int reads = 0;
+    for (const Listed &supply : m_listed)
+        reads += supply.held.reads();
+    return reads;
 }
 
 SysfsPowerSource::HeldFiles::HeldFiles() = default;
@@ -469,6 +475,12 @@ SupplyAttribute &SysfsPowerSource::HeldFiles::file(const QByteArray &folder, con
     m_files.emplace_back(name, std::make_shared<SupplyAttribute>(folder, name));
     m_files.back().second->setLinksWatched(watched);
     return *m_files.back().second;
+}
+
+void SysfsPowerSource::HeldFiles::setLinksWatched(bool watched)
+{
+    for (const auto &held : m_files)
+        held.second->setLinksWatched(watched);
 }
 
 void SysfsPowerSource::HeldFiles::reopen(const QByteArray &name)
@@ -487,11 +499,18 @@ int SysfsPowerSource::HeldFiles::opens() const
     return opens;
 }
 
+int SysfsPowerSource::HeldFiles::reads() const
+{
+    int reads = 0;
+    for (const auto &held : m_files)
+        reads += held.second->reads();
+    return reads;
+}
+
 SysfsValues SysfsPowerSource::readValues(const QString &root)
 {
-    SysfsValues values;
-    readListed(listSupplies(root), values);
-    return values;
+    const SysfsPowerSource source(root);
+    return source.m_values;
 }
 
 void SysfsPowerSource::listenForUevents(int fd)

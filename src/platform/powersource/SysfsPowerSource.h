@@ -21,8 +21,9 @@ class SupplyAttribute;
 // each second of the run-time counter (refresh()), on external power every kChargingCheckMs
 // while a battery charges and every kMainsCheckMs when nothing charges. These looks read only
 // files held open (each battery's charge level and status, each external supply's online);
-// a change of the power state found so is read again whole. The folder itself is listed only
-// at start, when a supply disappears or appears, and every kListIntervalMs. Where no uevent
+// a change of the power state found so is read again whole, from the same open files. The
+// folder itself is listed only at start, when a supply disappears or appears, and every
+// kListIntervalMs. Where no uevent
 // can come, external power is checked whole every kDeafCheckMs, and the folder listed as often.
 class SysfsPowerSource : public PowerSource
 {
@@ -70,8 +71,10 @@ public:
     void setListInterval(int intervalMs) { m_listIntervalMs = intervalMs; }
     // How many times the folder has been listed.
     int listings() const { return m_listings; }
-    // How many times the files held open for the supplies listed now have been opened.
+    // How many times the files held open for the supplies listed now have been opened, and
+    // read.
     int heldFileOpens() const;
+    int heldFileReads() const;
 
     // Listens for uevents on fd (a datagram socket carrying uevent messages); takes
     // ownership. start() opens the kernel's own netlink socket; tests hand one end of a
@@ -88,8 +91,8 @@ public:
     static SysfsValues readValues(const QString &root);
 
 private:
-    // The files of one supply that refresh() reads, each opened on first use and kept open
-    // until the folder is listed again.
+    // The files of one supply that are read, each opened on first use and kept open while
+    // the supply is listed (a listing again keeps them), until stop().
     class HeldFiles
     {
     public:
@@ -97,7 +100,9 @@ private:
         ~HeldFiles();
         SupplyAttribute &file(const QByteArray &folder, const char *name, bool watched);
         void reopen(const QByteArray &name);
+        void setLinksWatched(bool watched);
         int opens() const;
+        int reads() const;
 
     private:
         std::vector<std::pair<const char *, std::shared_ptr<SupplyAttribute>>> m_files;
@@ -116,9 +121,12 @@ private:
         int watch = -1;                // its folder's inotify watch, outside sysfs
         HeldFiles held;
     };
-    static QList<Listed> listSupplies(const QString &root);
-    // The listed supplies' values; false when one of them has disappeared.
-    static bool readListed(const QList<Listed> &listed, SysfsValues &values);
+    // The supplies under root; those listed before keep the files they hold open.
+    QList<Listed> listSupplies(const QString &root, const QList<Listed> &before);
+    SupplyAttribute &heldFile(Listed &supply, const char *name);
+    // The listed supplies' values, from the files held open; false when one of them has
+    // disappeared.
+    bool readListed(SysfsValues &values);
     // Only the held files, into the values of the last full read: levelChanged tells whether
     // a charge level differs, stateChanged whether a status or an online does. False when a
     // supply has disappeared.
@@ -130,7 +138,9 @@ private:
 
     int listIntervalMs() const;
     void list();
-    void watchFolders();
+    // Whether the supplies' folders under root are watched (outside sysfs).
+    bool watchesFolders(const QString &root);
+    void closeFolderWatch();
     // What the folders' watch told since the last look: the held files replaced or removed
     // are opened again at their next read. False when a supply's folder itself went.
     bool takeFolderEvents();

@@ -1,3 +1,4 @@
+#include "platform/powersource/SupplyAttribute.h"
 #include "platform/powersource/SysfsPowerSource.h"
 
 #include <QDir>
@@ -478,7 +479,7 @@ void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen_data()
 {
     QTest::addColumn<Files>("files");
     QTest::addColumn<QString>("levelFile");
-    QTest::addColumn<int>("filesOpened");
+    QTest::addColumn<int>("filesRead");
     QTest::addColumn<QByteArray>("replaced");
     QTest::addColumn<int>("percent");
 
@@ -515,10 +516,10 @@ void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen_data()
 void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen()
 {
     // Opening a file costs far more than reading one already open: the seconds on battery
-    // read the same open files again.
+    // read the same open files again, and only those that may change unannounced.
     QFETCH(Files, files);
     QFETCH(QString, levelFile);
-    QFETCH(int, filesOpened);
+    QFETCH(int, filesRead);
     QFETCH(QByteArray, replaced);
     QFETCH(int, percent);
     QTemporaryDir root;
@@ -527,7 +528,10 @@ void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen()
     SysfsPowerSource &source = fixture.source;
     source.refresh();
     const int listings = source.listings();
-    QCOMPARE(source.heldFileOpens(), filesOpened);
+    const int filesOpened = source.heldFileOpens();
+    const int reads = source.heldFileReads();
+    source.refresh();
+    QCOMPARE(source.heldFileReads() - reads, filesRead);
 
     // Rewritten in place, as the kernel's files are.
     PowerReadings before = source.readings();
@@ -546,6 +550,16 @@ void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen()
             firstPercent = before.percent;
     }
     QCOMPARE(source.heldFileOpens(), filesOpened);
+
+    // The whole check, and the folder listed again, read the same open files.
+    const int opens = SupplyAttribute::opensInProcess();
+    source.check();
+    source.setListInterval(20);
+    QTest::qWait(40);
+    source.check();
+    source.setListInterval(SysfsPowerSource::kListIntervalMs);
+    QCOMPARE(source.listings(), listings + 1);
+    QCOMPARE(SupplyAttribute::opensInProcess(), opens);
 
     // Replaced at its path by another file, as a test bed does: opened again, and followed.
     const QString path = root.filePath(levelFile);
@@ -568,7 +582,7 @@ void tst_sysfs_power_source::counterSecondKeepsItsFilesOpen()
     QVERIFY(QFile::remove(path));
     source.refresh();
     QVERIFY(source.readings().percent != firstPercent);
-    QCOMPARE(source.listings(), listings);
+    QCOMPARE(source.listings(), listings + 1);
 }
 
 void tst_sysfs_power_source::powerChangesNobodyAnnounces_data()
