@@ -1,5 +1,7 @@
 #include "app/main_FORM.h"
 
+#include "app/UiFont.h"
+
 #include "forms/FormControl.h"
 #include "platform/screen/FixedSizeKeeper.h"
 #include "platform/screen/WindowPlacement.h"
@@ -55,10 +57,14 @@ void main_FORM::layoutControls()
     move(px(3885), px(1800));
     setFixedSize(px(2655), px(2295));
 
-    // The widget's texts are small: the captions must fit their 12-pixel rows.
+    // The widget's texts are small: the captions must fit their 12-pixel rows. Every text its
+    // labels show, the captions and each value's every text, so that its face is looked up
+    // alone when that face has them all.
     QFont small = font();
     small.setPixelSize(11);
-    setFont(small);
+    setFont(UiFont::soleFace(
+        small, QStringLiteral("電源の種類：状況：駆動時間：調査中未調査内部電源外部電源不明"
+                              "充電中わからんまだまだ！減ったね…もうだめない0123456789%:-")));
 
     bakBar_PCT = placePicture(this, "bakBar_PCT", {0, 2040, 1695, 255});
     bakBar_PCT->hide();
