@@ -167,10 +167,6 @@ class GnomeWaylandFewStepDrags(FewStepDragRow, GnomeScenario):
     program hands them on; a drag whose motions Xwayland hears of only later is no click."""
 
     session_class = GnomeWaylandWithExtension
-    # Paced drags only: at 1 and 3 ms the press now and then reaches the widget's window
-    # only as the slave pointer's event, while the master pointer leaves the window at that
-    # moment (mutter's Xwayland), so that Qt sees no press and nothing moves.
-    PACES = (0.05, 0.5)
 
     def few_step_drag(self, x, y, dx, dy, steps, pace):
         ox, oy = self.session.nested_origin()

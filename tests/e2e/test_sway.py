@@ -389,13 +389,26 @@ class SwayModifierClicks(ModifierClickRows, SwayScenario):
         self.assertEqual(view.get("shell"), "xdg_shell", "weston-terminal is not native")
         return terminal
 
-    # With an X window focused about one click in a hundred runs no command on sway (seen
-    # with and without the wait for the focus): that row waits until the fault is found.
-    test_modifier_clicks_with_an_x_window_focused = None
+    # Beside the widget, not under it. sway 1.7 stacks the X window it focuses above every
+    # other X window for Xwayland, the floating widget it shows on top included; it restacks
+    # the widget at a press on it, but Xwayland may read the press first and hand the click
+    # to the X window it has on top there (seen under load, a few clicks in a hundred).
+    X_WINDOW_AREA = (600, 420, 320, 200)
 
     def x_window(self):
         SwayDesktopRows.typing_window(self)
+        x, y, w, h = self.X_WINDOW_AREA
+        self.session.swaymsg("[title=\"^Typing here$\"]", "floating enable, resize set %d %d, "
+                             "move position %d %d" % (w, h, x, y))
+        wait_until(lambda: (self.typing_view() or {}).get("rect", {}).get("x") == x, 5,
+                   what="the typing window to float at %d,%d" % (x, y))
         return "Typing here"
+
+    def typing_view(self):
+        for view in self.desktop.views():
+            if view.get("name") == "Typing here" and view["floating"]:
+                return view
+        return None
 
     focused_name = SwayDesktopRows.focused_name
 
@@ -418,7 +431,7 @@ class SwayModifierClicks(ModifierClickRows, SwayScenario):
         self.wait_floating((200, 200))
 
     def modifier_click(self, button, modifiers):
-        x, y, _, _ = self.widget_place()
+        x, y, w, h = self.widget_place()
         # wtype's keyboard and the pointer are two clients: the keys must be down before the
         # press. With an X window focused Xwayland sees them; with the terminal focused
         # nothing on the X side does, and wtype is given a moment.
@@ -438,6 +451,9 @@ class SwayModifierClicks(ModifierClickRows, SwayScenario):
             if isinstance(self.focus_holder, TypingTerminal):
                 time.sleep(0.3)
             else:
+                tx, ty, tw, th = self.desktop.content(self.typing_view())
+                self.assertTrue(x + w <= tx or tx + tw <= x or y + h <= ty or ty + th <= y,
+                                "the typing window lies over the widget")
                 mask = sum(wayland.X_MASKS[m] for m in modifiers)
                 wait_until(lambda: self.session.x_modifiers() & mask == mask, 5,
                            what="the X server to see %s held" % "+".join(modifiers))

@@ -2,6 +2,7 @@
 
 #include "platform/screen/SwayPlacement.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
@@ -26,6 +27,9 @@ constexpr uint32_t kAdd = 1;
 // _NET_WM_MOVERESIZE's directions.
 constexpr uint32_t kMoveResizeMove = 8;
 constexpr uint32_t kMoveResizeCancel = 11;
+constexpr uint16_t kXiLeave = 8;
+// The pointer polled while the button of a missed press is held.
+constexpr int kMissedPollMs = 10;
 
 } // namespace
 
@@ -95,6 +99,8 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
     }
+    m_missedPoll.setSingleShot(true);
+    connect(&m_missedPoll, &QTimer::timeout, this, &X11WindowSystem::followMissedPress);
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -123,13 +129,25 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
         std::memcpy(place, bytes + 36, sizeof place);
         const int types[] = {
             0, 0, 0, 0, QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseMove};
-        if (bytes[1] == m_xinputOpcode && type >= 4 && type <= 6)
+        if (bytes[1] != m_xinputOpcode)
+            return false;
+        if (type >= 4 && type <= 6) {
             recordPointer(types[type], time, QPointF(place[0] / 65536.0, place[1] / 65536.0),
                           QPointF(place[2] / 65536.0, place[3] / 65536.0));
+            // Qt selects the slave devices' events too (for tablets) and takes the master's.
+            uint16_t device, source;
+            std::memcpy(&device, bytes + 10, sizeof device);
+            std::memcpy(&source, bytes + 56, sizeof source);
+            if (device != source && type != 6)
+                m_pressHeld = type == 4;
+        }
+        if (type == kXiLeave)
+            pointerLeft(bytes);
         return false;
     }
     if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE) {
         auto *button = reinterpret_cast<xcb_button_press_event_t *>(event);
+        m_pressHeld = kind == XCB_BUTTON_PRESS;
         recordPointer(kind == XCB_BUTTON_PRESS ? QEvent::MouseButtonPress
                                                : QEvent::MouseButtonRelease,
                       button->time, QPointF(button->root_x, button->root_y),
@@ -168,6 +186,101 @@ void X11WindowSystem::recordPointer(int type, quint32 time, const QPointF &root,
     m_nextPointerEvent = (m_nextPointerEvent + 1) % int(std::size(m_pointerEvents));
 }
 
+void X11WindowSystem::pointerLeft(const uint8_t *event)
+{
+    // (With a press of the program's own held, a motion Xwayland takes after the compositor
+    // grabbed the pointer leaves the window from a place inside it.)
+    if (m_missedWindow || m_pressHeld)
+        return;
+    xcb_window_t native;
+    std::memcpy(&native, event + 24, sizeof native);
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->internalWinId() == native)
+            window = w;
+    }
+    if (!window)
+        return;
+    const qreal ratio = window->devicePixelRatioF();
+    const QSize device(int(std::lround(window->width() * ratio)),
+                       int(std::lround(window->height() * ratio)));
+    const std::optional<MissedPress::Press> press = MissedPress::fromLeave(event, device);
+    if (!press)
+        return;
+    recordPointer(QEvent::MouseButtonPress, press->time, press->root, press->local);
+    m_missedPress = *press;
+    m_missedWindow = window;
+    m_missedReceiver = nullptr;
+    // After Qt has handled the leave.
+    QMetaObject::invokeMethod(this, &X11WindowSystem::followMissedPress, Qt::QueuedConnection);
+}
+
+void X11WindowSystem::followMissedPress()
+{
+    if (!m_missedWindow) {
+        m_missedPoll.stop();
+        return;
+    }
+    if (!m_missedReceiver) {
+        m_missedReceiver = MissedPress::deliverPress(m_missedWindow, m_missedPress);
+        if (!m_missedReceiver) {
+            m_missedWindow = nullptr;
+            return;
+        }
+    }
+    // The release reaches the window as the slave device's event (the press gave that one an
+    // implicit grab there), in the same batch or later.
+    const PointerEvent *release = latestRelease(m_missedPress.time);
+    PointerEvent polled;
+    if (!release) {
+        xcb_query_pointer_reply_t *pointer =
+            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+        if (!pointer) {
+            m_missedWindow = nullptr;
+            return;
+        }
+        const int bit = m_missedPress.button == Qt::LeftButton     ? 8
+                        : m_missedPress.button == Qt::MiddleButton ? 9
+                                                                   : 10;
+        const bool held = pointer->mask & (1 << bit);
+        polled.type = QEvent::MouseButtonRelease;
+        polled.time = m_missedPress.time;
+        polled.root = QPointF(pointer->root_x, pointer->root_y);
+        free(pointer);
+        if (held) {
+            m_missedPoll.start(kMissedPollMs);
+            return;
+        }
+        // Up with no event: the pointer is where the release was (under Xwayland it stays
+        // there once the compositor has said it left Xwayland's windows).
+        polled.local = m_missedPress.local + (polled.root - m_missedPress.root);
+        recordPointer(polled.type, polled.time, polled.root, polled.local);
+        release = &polled;
+    }
+    m_missedPoll.stop();
+    const PointerEvent up = *release;
+    QPointer<QWidget> receiver = m_missedReceiver;
+    m_missedWindow = nullptr;
+    m_missedReceiver = nullptr;
+    if (receiver)
+        MissedPress::deliverRelease(receiver, m_missedPress, up.root, up.time);
+}
+
+const X11WindowSystem::PointerEvent *X11WindowSystem::latestRelease(quint32 since) const
+{
+    const int count = int(std::size(m_pointerEvents));
+    for (int i = 1; i <= count; ++i) {
+        const PointerEvent &e = m_pointerEvents[(m_nextPointerEvent - i + count) % count];
+        // The server's milliseconds wrap around: what lies less than half their range after
+        // the time is after it.
+        if (e.type == 0 || qint32(e.time - since) < 0)
+            return nullptr;
+        if (e.type == QEvent::MouseButtonRelease)
+            return &e;
+    }
+    return nullptr;
+}
+
 bool X11WindowSystem::pointerOfEvent(int type, quint64 timestamp, QPointF *screen, QPointF *window)
 {
     // The latest of that type and time: Qt may have read later events before it delivers
@@ -186,19 +299,10 @@ bool X11WindowSystem::pointerOfEvent(int type, quint64 timestamp, QPointF *scree
 
 bool X11WindowSystem::releaseSince(quint64 timestamp, QPointF *screen)
 {
-    const int count = int(std::size(m_pointerEvents));
-    for (int i = 1; i <= count; ++i) {
-        const PointerEvent &e = m_pointerEvents[(m_nextPointerEvent - i + count) % count];
-        // The server's milliseconds wrap around: what lies less than half their range after
-        // the time is after it.
-        if (e.type == 0 || qint32(e.time - quint32(timestamp)) < 0)
-            return false;
-        if (e.type == QEvent::MouseButtonRelease) {
-            *screen = e.root;
-            return true;
-        }
-    }
-    return false;
+    const PointerEvent *release = latestRelease(quint32(timestamp));
+    if (release)
+        *screen = release->root;
+    return release;
 }
 
 void X11WindowSystem::sendState(xcb_window_t window, bool add, xcb_atom_t first, xcb_atom_t second)
@@ -414,6 +518,8 @@ bool X11WindowSystem::moveTakesPointerToPress()
 
 void X11WindowSystem::endMove(QWidget *window)
 {
+    // The release of a move handed over reaches no window of the program's.
+    m_pressHeld = false;
     if (!window || !window->testAttribute(Qt::WA_WState_Created) || m_moveResize == XCB_ATOM_NONE ||
         unmanaged(window))
         return;

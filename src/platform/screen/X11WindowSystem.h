@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/screen/MissedPress.h"
 #include "platform/screen/WindowSystem.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 
@@ -97,6 +100,19 @@ private:
     int m_nextPointerEvent = 0;
     uint8_t m_xinputOpcode = 0;
     void recordPointer(int type, quint32 time, const QPointF &root, const QPointF &local);
+    // The latest button release at or after since; none when none was kept.
+    const PointerEvent *latestRelease(quint32 since) const;
+    // Whether the last button event the server sent was a press, and no move handed over
+    // ended since.
+    bool m_pressHeld = false;
+    // A leave of the master pointer that may tell of a press no event came for.
+    void pointerLeft(const uint8_t *event);
+    // Hands the missed press on, then its release once the button is up.
+    void followMissedPress();
+    MissedPress::Press m_missedPress;
+    QPointer<QWidget> m_missedWindow;
+    QPointer<QWidget> m_missedReceiver;
+    QTimer m_missedPoll;
     // The XEmbed tray's selection owner being watched for its end; none when none is.
     xcb_window_t m_trayOwner = XCB_WINDOW_NONE;
     // Windows kept on top, for the state property written at every show.
