@@ -5,8 +5,10 @@ it ignores the place in a configure request and moves a window asked to move int
 corner instead."""
 
 import collections
+import contextlib
 import os
 import re
+import signal
 import time
 
 import wayland
@@ -255,14 +257,51 @@ class WestonFewStepDrags(FewStepDragRow, WestonOnX):
             ox, oy = (int(v) for v in self.outer("xdotool", "getmouselocation", "--shell")
                       .replace("=", " ").split()[1:4:2])
             time.sleep(0.1)
-            pointer.drag(ox, oy, [(ox + sx, oy + sy) for sx, sy in steps_of(dx, dy, steps)],
-                         pace)
+            with self.xwayland_held():
+                pointer.drag(ox, oy, [(ox + sx, oy + sy) for sx, sy in steps_of(dx, dy, steps)],
+                             pace)
         finally:
             pointer.close()
+
+    def xwayland_held(self):
+        return contextlib.nullcontext()
 
     def pointer_travel(self, press, dx, dy):
         end = wait_until(self.pointer, 3, what="the pointer's place")
         return end[0] - press[0], end[1] - press[1]
+
+
+class WestonBusyXwaylandFlicks(WestonFewStepDrags):
+    """Drags within 10 ms while Xwayland is held stopped, as a busy machine holds it: it then
+    reads the whole drag at once and takes weston's "pointer left" before the press, so that
+    the widget gets only a leave with no button held and the press, motions and release go to
+    the root window. The widget still moves by as much as the pointer."""
+
+    PACES = (0.001, 0.003)
+
+    def xwayland_pid(self):
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    args = f.read().split(b"\0")
+            except OSError:
+                continue
+            if args[0].endswith(b"Xwayland") and self.session.display.encode() in args:
+                return int(entry)
+        self.fail("no Xwayland of display %s" % self.session.display)
+
+    @contextlib.contextmanager
+    def xwayland_held(self):
+        pid = self.xwayland_pid()
+        os.kill(pid, signal.SIGSTOP)
+        try:
+            yield
+            # weston has sent it all before Xwayland reads any of it.
+            time.sleep(0.05)
+        finally:
+            os.kill(pid, signal.SIGCONT)
 
 
 class WestonEdges(WestonOnX):

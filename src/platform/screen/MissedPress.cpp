@@ -24,6 +24,18 @@ constexpr size_t kButtons = 76;
 constexpr uint16_t kLeave = 8;
 constexpr uint8_t kNotifyNormal = 0;
 constexpr uint8_t kNotifyInferior = 2;
+// XInput 2's raw button event.
+constexpr size_t kRawDetail = 16;
+constexpr size_t kRawSource = 20;
+constexpr uint16_t kRawButtonPress = 15;
+// How many of the server's milliseconds a flick's press lies from the leave Xwayland took
+// first.
+constexpr qint32 kFlickMs = 20;
+// X's buttons as Qt's, in the order a leave's held buttons are read.
+constexpr struct {
+    int bit;
+    Qt::MouseButton button;
+} kButtonBits[] = {{1, Qt::LeftButton}, {3, Qt::RightButton}, {2, Qt::MiddleButton}};
 
 template <typename T> T read(const uint8_t *bytes, size_t offset)
 {
@@ -48,22 +60,24 @@ QPointF receiverPlace(const QWidget *window, const QWidget *receiver,
 
 } // namespace
 
-std::optional<MissedPress::Press> MissedPress::fromLeave(const void *event, const QSize &deviceSize)
+namespace {
+
+// A leave of the pointer's own crossing (not into a child, no grab beginning or ending) from a
+// place on the window, with the first button held (or none) and its modifiers. (A leave of the
+// pointer's own motion is also normal, but from a place off the window.)
+std::optional<MissedPress::Press> readLeave(const uint8_t *bytes, const QSize &deviceSize,
+                                            bool *fromMaster)
 {
-    const auto *bytes = static_cast<const uint8_t *>(event);
     // (length: the 4-byte units past the first 32 on the wire.)
     const size_t size = 36 + size_t(read<uint32_t>(bytes, 4)) * 4;
     if (size < kButtons || read<uint16_t>(bytes, kEventType) != kLeave)
         return std::nullopt;
-    // The pointer crossed of itself (a leave of the pointer's own motion is also normal, but
-    // from a place off the window), not into a child, and no grab began or ended.
     if (bytes[kMode] != kNotifyNormal || bytes[kDetail] == kNotifyInferior)
         return std::nullopt;
-    // A device's own event moved the pointer out of the window: a leave the server makes of
-    // itself (Xwayland's, as the compositor takes the pointer away) names the master.
-    if (read<uint16_t>(bytes, kSource) == read<uint16_t>(bytes, kDevice))
-        return std::nullopt;
-    Press press;
+    // A leave the server makes of itself (Xwayland's, as the compositor takes the pointer
+    // away) names the master as its source; one a device's own event made names the device.
+    *fromMaster = read<uint16_t>(bytes, kSource) == read<uint16_t>(bytes, kDevice);
+    MissedPress::Press press;
     press.local = readPlace(bytes, kEventX);
     if (press.local.x() < 0 || press.local.y() < 0 || press.local.x() >= deviceSize.width() ||
         press.local.y() >= deviceSize.height())
@@ -72,18 +86,12 @@ std::optional<MissedPress::Press> MissedPress::fromLeave(const void *event, cons
     if (words == 0 || kButtons + words * 4 > size)
         return std::nullopt;
     const uint8_t held = bytes[kButtons];
-    const struct {
-        int bit;
-        Qt::MouseButton button;
-    } buttons[] = {{1, Qt::LeftButton}, {3, Qt::RightButton}, {2, Qt::MiddleButton}};
-    for (const auto &b : buttons) {
+    for (const auto &b : kButtonBits) {
         if (held & (1 << b.bit)) {
             press.button = b.button;
             break;
         }
     }
-    if (press.button == Qt::NoButton)
-        return std::nullopt;
     press.time = read<uint32_t>(bytes, kTime);
     press.root = readPlace(bytes, kRootX);
     const uint32_t modifiers = read<uint32_t>(bytes, kEffectiveModifiers);
@@ -96,6 +104,53 @@ std::optional<MissedPress::Press> MissedPress::fromLeave(const void *event, cons
         press.modifiers |= Qt::AltModifier;
     if (modifiers & 0x40)
         press.modifiers |= Qt::MetaModifier;
+    return press;
+}
+
+} // namespace
+
+std::optional<MissedPress::Press> MissedPress::fromLeave(const void *event, const QSize &deviceSize)
+{
+    bool fromMaster = false;
+    std::optional<Press> press =
+        readLeave(static_cast<const uint8_t *>(event), deviceSize, &fromMaster);
+    if (!press || fromMaster || press->button == Qt::NoButton)
+        return std::nullopt;
+    return press;
+}
+
+std::optional<MissedPress::Press> MissedPress::fromBareLeave(const void *event,
+                                                             const QSize &deviceSize)
+{
+    bool fromMaster = false;
+    std::optional<Press> press =
+        readLeave(static_cast<const uint8_t *>(event), deviceSize, &fromMaster);
+    if (!press || !fromMaster || press->button != Qt::NoButton)
+        return std::nullopt;
+    return press;
+}
+
+std::optional<MissedPress::Press> MissedPress::fromRawPress(const Press &leave, const void *event)
+{
+    const auto *bytes = static_cast<const uint8_t *>(event);
+    const size_t size = 36 + size_t(read<uint32_t>(bytes, 4)) * 4;
+    if (size < kRawSource + 2 || read<uint16_t>(bytes, kEventType) != kRawButtonPress)
+        return std::nullopt;
+    // The server's milliseconds wrap around; the press comes with the leave, in the same read.
+    const quint32 time = read<uint32_t>(bytes, kTime);
+    const qint32 after = qint32(time - leave.time);
+    if (after < -kFlickMs || after > kFlickMs)
+        return std::nullopt;
+    const uint32_t detail = read<uint32_t>(bytes, kRawDetail);
+    Press press = leave;
+    press.button = Qt::NoButton;
+    for (const auto &b : kButtonBits) {
+        if (detail == uint32_t(b.bit))
+            press.button = b.button;
+    }
+    if (press.button == Qt::NoButton)
+        return std::nullopt;
+    press.time = time;
     return press;
 }
 

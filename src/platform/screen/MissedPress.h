@@ -31,6 +31,17 @@ public:
     // one with no button held.
     static std::optional<Press> fromLeave(const void *event, const QSize &deviceSize);
 
+    // Under weston and kwin a busy Xwayland can read a whole flick at once and take the leave
+    // first: the window gets only a leave the server made of itself, from the press's place,
+    // with no button held, and the press, motions and release go to the root window. The
+    // place a leave of that kind (of a master pointer, on a window deviceSize large) left
+    // from, with no button; none for any other leave.
+    static std::optional<Press> fromBareLeave(const void *event, const QSize &deviceSize);
+    // The flick's press that an XInput 2 raw button press of a master pointer (as xcb hands it
+    // on) makes of such a leave: a press within a few of the server's milliseconds of it;
+    // none for anything else.
+    static std::optional<Press> fromRawPress(const Press &leave, const void *event);
+
     // Sends the press to window's child under it; returns that child (or window).
     static QWidget *deliverPress(QWidget *window, const Press &press);
     // Sends the one that took the press its release at releaseRoot (device pixels on the

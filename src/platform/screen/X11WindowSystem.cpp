@@ -19,6 +19,7 @@
 
 #include <xcb/randr.h>
 #include <xcb/res.h>
+#include <xcb/xcbext.h>
 
 namespace {
 
@@ -28,6 +29,35 @@ constexpr uint32_t kAdd = 1;
 constexpr uint32_t kMoveResizeMove = 8;
 constexpr uint32_t kMoveResizeCancel = 11;
 constexpr uint16_t kXiLeave = 8;
+constexpr uint16_t kXiRawButtonPress = 15;
+constexpr uint16_t kXiRawButtonRelease = 16;
+
+xcb_extension_t xinputExtension = {"XInputExtension", 0};
+
+// XISelectEvents: the master pointers' raw button events on the root window, which come
+// whichever window has the pointer or a grab.
+void selectRawButtons(xcb_connection_t *connection, xcb_window_t root)
+{
+    struct {
+        uint8_t major = 0;
+        uint8_t minor = 46;
+        uint16_t length = 0;
+        uint32_t window;
+        uint16_t masks = 1;
+        uint16_t pad = 0;
+        uint16_t device = 1; // all master devices
+        uint16_t maskWords = 1;
+        uint32_t mask = (1u << kXiRawButtonPress) | (1u << kXiRawButtonRelease);
+    } request;
+    static_assert(sizeof request == 20);
+    request.window = root;
+    iovec parts[3];
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    const xcb_protocol_request_t protocol = {1, &xinputExtension, 46, 1};
+    xcb_send_request(connection, 0, parts + 2, &protocol);
+}
+
 // The pointer polled while the button of a missed press is held.
 constexpr int kMissedPollMs = 10;
 
@@ -99,6 +129,10 @@ X11WindowSystem::X11WindowSystem(xcb_connection_t *connection, QObject *parent)
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(m_connection);
     }
+    if (m_xwayland && m_xinputOpcode) {
+        selectRawButtons(m_connection, m_root);
+        xcb_flush(m_connection);
+    }
     m_missedPoll.setSingleShot(true);
     connect(&m_missedPoll, &QTimer::timeout, this, &X11WindowSystem::followMissedPress);
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -131,6 +165,9 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
             0, 0, 0, 0, QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseMove};
         if (bytes[1] != m_xinputOpcode)
             return false;
+        // Any event of the pointer's own on a window: no flick went by.
+        if (type >= 4 && type <= 7)
+            m_bareLeaveWindow = nullptr;
         if (type >= 4 && type <= 6) {
             recordPointer(types[type], time, QPointF(place[0] / 65536.0, place[1] / 65536.0),
                           QPointF(place[2] / 65536.0, place[3] / 65536.0));
@@ -143,6 +180,8 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
         }
         if (type == kXiLeave)
             pointerLeft(bytes);
+        if (type == kXiRawButtonPress || type == kXiRawButtonRelease)
+            rawButton(bytes);
         return false;
     }
     if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE) {
@@ -190,6 +229,7 @@ void X11WindowSystem::pointerLeft(const uint8_t *event)
 {
     // (With a press of the program's own held, a motion Xwayland takes after the compositor
     // grabbed the pointer leaves the window from a place inside it.)
+    m_bareLeaveWindow = nullptr;
     if (m_missedWindow || m_pressHeld)
         return;
     xcb_window_t native;
@@ -205,13 +245,55 @@ void X11WindowSystem::pointerLeft(const uint8_t *event)
     const QSize device(int(std::lround(window->width() * ratio)),
                        int(std::lround(window->height() * ratio)));
     const std::optional<MissedPress::Press> press = MissedPress::fromLeave(event, device);
-    if (!press)
+    if (!press) {
+        if (m_xwayland) {
+            if (const std::optional<MissedPress::Press> bare =
+                    MissedPress::fromBareLeave(event, device)) {
+                m_bareLeave = *bare;
+                m_bareLeaveWindow = window;
+            }
+        }
         return;
+    }
     recordPointer(QEvent::MouseButtonPress, press->time, press->root, press->local);
     m_missedPress = *press;
     m_missedWindow = window;
     m_missedReceiver = nullptr;
     // After Qt has handled the leave.
+    QMetaObject::invokeMethod(this, &X11WindowSystem::followMissedPress, Qt::QueuedConnection);
+}
+
+void X11WindowSystem::rawButton(const uint8_t *event)
+{
+    uint16_t type;
+    std::memcpy(&type, event + 8, sizeof type);
+    if (type == kXiRawButtonRelease) {
+        if (m_missedWindow)
+            QMetaObject::invokeMethod(this, &X11WindowSystem::followMissedPress,
+                                      Qt::QueuedConnection);
+        return;
+    }
+    QPointer<QWidget> window = m_bareLeaveWindow;
+    m_bareLeaveWindow = nullptr;
+    if (!window || m_missedWindow || m_pressHeld || !window->isVisible())
+        return;
+    const std::optional<MissedPress::Press> press = MissedPress::fromRawPress(m_bareLeave, event);
+    if (!press)
+        return;
+    // Once the compositor has taken the pointer off Xwayland's windows the server has it over
+    // none; a press that another X window took is not the flick's.
+    xcb_query_pointer_reply_t *pointer =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    if (!pointer)
+        return;
+    const xcb_window_t under = pointer->child;
+    free(pointer);
+    if (under != XCB_WINDOW_NONE)
+        return;
+    recordPointer(QEvent::MouseButtonPress, press->time, press->root, press->local);
+    m_missedPress = *press;
+    m_missedWindow = window;
+    m_missedReceiver = nullptr;
     QMetaObject::invokeMethod(this, &X11WindowSystem::followMissedPress, Qt::QueuedConnection);
 }
 

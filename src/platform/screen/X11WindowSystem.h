@@ -113,6 +113,11 @@ private:
     QPointer<QWidget> m_missedWindow;
     QPointer<QWidget> m_missedReceiver;
     QTimer m_missedPoll;
+    // A leave Xwayland made of itself from a place on a window, which a raw press that comes
+    // with it shows to be a flick's press.
+    void rawButton(const uint8_t *event);
+    MissedPress::Press m_bareLeave;
+    QPointer<QWidget> m_bareLeaveWindow;
     // The XEmbed tray's selection owner being watched for its end; none when none is.
     xcb_window_t m_trayOwner = XCB_WINDOW_NONE;
     // Windows kept on top, for the state property written at every show.

@@ -50,6 +50,37 @@ std::vector<uint8_t> bytesOf(const Leave &leave)
     return bytes;
 }
 
+// An XInput 2 raw button event as xcb hands it on (the wire's 32 bytes with no valuators, xcb's
+// full sequence number after them).
+struct Raw {
+    uint16_t eventType = 15;
+    uint16_t device = 2;
+    uint32_t time = 24832376;
+    uint32_t detail = 1;
+    uint16_t source = 7;
+};
+
+QByteArray bytesOf(const Raw &raw)
+{
+    QByteArray bytes(36, 0);
+    auto put = [&bytes](int offset, auto value) {
+        std::memcpy(bytes.data() + offset, &value, sizeof value);
+    };
+    bytes[0] = 35;
+    put(8, raw.eventType);
+    put(10, raw.device);
+    put(12, raw.time);
+    put(16, raw.detail);
+    put(20, raw.source);
+    return bytes;
+}
+
+QByteArray asBytes(const Leave &leave)
+{
+    const std::vector<uint8_t> bytes = bytesOf(leave);
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
+}
+
 struct Seen {
     QEvent::Type type;
     QPointF place;
@@ -89,6 +120,8 @@ class tst_missed_press : public QObject
 private slots:
     void fromLeave_data();
     void fromLeave();
+    void flick_data();
+    void flick();
     void pressAndReleaseReachTheChildUnderThePress();
 };
 
@@ -171,6 +204,102 @@ void tst_missed_press::fromLeave()
     QCOMPARE(int(press->modifiers.toInt()), modifiers);
     QCOMPARE(press->time, quint32(24832375));
     QCOMPARE(press->root, QPointF(475, 340));
+}
+
+// A busy Xwayland under weston or kwin can take the leave before the whole flick: the window
+// gets a leave the server made of itself, with no button held, and only a raw press on the
+// root window tells that the button went down there.
+void tst_missed_press::flick_data()
+{
+    QTest::addColumn<QByteArray>("leave");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("flick");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<quint32>("time");
+
+    Leave bare;
+    bare.source = bare.device;
+    bare.buttons = 0;
+    bare.modifiers = 0x01; // Shift
+    const Raw raw;
+    auto row = [](const char *name, const Leave &leave, const Raw &press, bool flick,
+                  Qt::MouseButton button = Qt::NoButton) {
+        QTest::newRow(name) << asBytes(leave) << bytesOf(press) << flick << int(button)
+                            << press.time;
+    };
+    // As Xwayland sent them under weston: the leave, then the press a millisecond on.
+    row("the press of a flick", bare, raw, true, Qt::LeftButton);
+    Raw same = raw;
+    same.time = bare.time;
+    row("in the leave's millisecond", bare, same, true, Qt::LeftButton);
+    Raw before = raw;
+    before.time = bare.time - 3;
+    row("stamped just before the leave", bare, before, true, Qt::LeftButton);
+    Raw right = raw;
+    right.detail = 3;
+    row("a right press", bare, right, true, Qt::RightButton);
+    Raw middle = raw;
+    middle.detail = 2;
+    row("a middle press", bare, middle, true, Qt::MiddleButton);
+    Leave late = bare;
+    late.time = 0xfffffffe;
+    Raw wrapped = raw;
+    wrapped.time = 2;
+    row("across the wrap of the server's time", late, wrapped, true, Qt::LeftButton);
+
+    // The pointer went off the widget and a button went down elsewhere later.
+    Raw later = raw;
+    later.time = bare.time + 400;
+    row("a press well after", bare, later, false);
+    Raw longBefore = raw;
+    longBefore.time = bare.time - 400;
+    row("a press well before", bare, longBefore, false);
+    Raw wheel = raw;
+    wheel.detail = 4;
+    row("a wheel step", bare, wheel, false);
+    Raw release = raw;
+    release.eventType = 16;
+    row("a release", bare, release, false);
+    Leave held = bare;
+    held.buttons = 1 << 1;
+    row("a leave with the button held", held, raw, false);
+    Leave own = bare;
+    own.source = 7;
+    row("a leave of the pointer's own motion", own, raw, false);
+    Leave off = bare;
+    off.local = QPointF(-3, 40);
+    row("a leave from off the widget", off, raw, false);
+    Leave grab = bare;
+    grab.mode = 1;
+    row("a grab began", grab, raw, false);
+    Leave inferior = bare;
+    inferior.detail = 2;
+    row("into a child window", inferior, raw, false);
+}
+
+void tst_missed_press::flick()
+{
+    QFETCH(QByteArray, leave);
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, flick);
+    QFETCH(int, button);
+    QFETCH(quint32, time);
+
+    const std::optional<MissedPress::Press> left =
+        MissedPress::fromBareLeave(leave.constData(), QSize(150, 92));
+    std::optional<MissedPress::Press> press;
+    if (left)
+        press = MissedPress::fromRawPress(*left, raw.constData());
+    QCOMPARE(press.has_value(), flick);
+    if (!flick)
+        return;
+    QCOMPARE(int(press->button), button);
+    QCOMPARE(press->time, time);
+    QCOMPARE(press->root, QPointF(475, 340));
+    QCOMPARE(press->local, QPointF(75, 40));
+    QCOMPARE(press->modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
+    // The leave is not read as a press of its own.
+    QVERIFY(!MissedPress::fromLeave(leave.constData(), QSize(150, 92)));
 }
 
 void tst_missed_press::pressAndReleaseReachTheChildUnderThePress()
