@@ -255,12 +255,8 @@ void X11WindowSystem::pointerLeft(const uint8_t *event)
         }
         return;
     }
-    recordPointer(QEvent::MouseButtonPress, press->time, press->root, press->local);
-    m_missedPress = *press;
-    m_missedWindow = window;
-    m_missedReceiver = nullptr;
     // After Qt has handled the leave.
-    QMetaObject::invokeMethod(this, &X11WindowSystem::followMissedPress, Qt::QueuedConnection);
+    startMissedPress(*press, window);
 }
 
 void X11WindowSystem::rawButton(const uint8_t *event)
@@ -290,8 +286,13 @@ void X11WindowSystem::rawButton(const uint8_t *event)
     free(pointer);
     if (under != XCB_WINDOW_NONE)
         return;
-    recordPointer(QEvent::MouseButtonPress, press->time, press->root, press->local);
-    m_missedPress = *press;
+    startMissedPress(*press, window);
+}
+
+void X11WindowSystem::startMissedPress(const MissedPress::Press &press, QWidget *window)
+{
+    recordPointer(QEvent::MouseButtonPress, press.time, press.root, press.local);
+    m_missedPress = press;
     m_missedWindow = window;
     m_missedReceiver = nullptr;
     QMetaObject::invokeMethod(this, &X11WindowSystem::followMissedPress, Qt::QueuedConnection);

@@ -107,6 +107,8 @@ private:
     bool m_pressHeld = false;
     // A leave of the master pointer that may tell of a press no event came for.
     void pointerLeft(const uint8_t *event);
+    // Records the missed press and hands it on, from the event loop.
+    void startMissedPress(const MissedPress::Press &press, QWidget *window);
     // Hands the missed press on, then its release once the button is up.
     void followMissedPress();
     MissedPress::Press m_missedPress;
