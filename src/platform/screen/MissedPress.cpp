@@ -58,10 +58,6 @@ QPointF receiverPlace(const QWidget *window, const QWidget *receiver,
     return receiver == window ? local : local - QPointF(receiver->mapTo(window, QPoint()));
 }
 
-} // namespace
-
-namespace {
-
 // A leave of the pointer's own crossing (not into a child, no grab beginning or ending) from a
 // place on the window, with the first button held (or none) and its modifiers. (A leave of the
 // pointer's own motion is also normal, but from a place off the window.)
