@@ -4,7 +4,8 @@ manager starts it: the focus at start and at a later start's hand-over, the icon
 here as plasmashell calls them), plasmashell going while the widget is hidden and while it is
 shown (a plain click then keeps it), no plasmashell at start and one started later, a drag in
 3, 12 and 60 steps, and a stored place kept to the pixel at 200 % (on Wayland with the drag
-too); the modifier clicks with a native Wayland window or an X window focused."""
+too); the modifier clicks with a native Wayland window, plasmashell's desktop or an X window
+focused (on Wayland at 100 and 200 %)."""
 
 import time
 
@@ -132,7 +133,28 @@ class PlasmaModifierClicks(ModifierClickRows):
                                      if w["pid"] == terminal.process.pid], 15,
                             interval=0.2, what="weston-terminal in kwin's record")[0]
         self.assertFalse(record.get("windowId"), "weston-terminal is an X window: %r" % record)
+        # Beside the widget's place, not over it: at 200 % its own size covers the screen, and
+        # the widget, not kept on top, would be under the window that has the focus.
+        self.session.kwin_windows(then="if (c.pid == %d) c.frameGeometry = {x: %d, y: %d, "
+                                  "width: %d, height: %d};" % ((terminal.process.pid,)
+                                                               + self.TERMINAL_FRAME))
+        # (The terminal keeps its size whole character cells.)
+        place = list(self.TERMINAL_FRAME[:2])
+        wait_until(lambda: [w["frame"][:2] for w in self.session.kwin_windows()
+                            if w["pid"] == terminal.process.pid] == [place],
+                   5, interval=0.2, what="weston-terminal at its place")
         return terminal
+
+    # In kwin's logical pixels, right of the widget at 200,200 on a 640-wide screen at 200 %.
+    TERMINAL_FRAME = (420, 10, 200, 150)
+
+    def assert_apart(self, pid):
+        """The window of that process and the widget do not overlap in kwin's record."""
+        frames = {w["pid"]: w["frame"] for w in self.session.kwin_windows()}
+        (ax, ay, aw, ah), (bx, by, bw, bh) = frames[pid], frames[self.program.pid]
+        self.assertFalse(ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah,
+                         "the focused window %r is over the widget %r" % (
+                             frames[pid], frames[self.program.pid]))
 
     def x_window(self):
         return self.typing_window()
@@ -150,6 +172,7 @@ class PlasmaModifierClicks(ModifierClickRows):
                 self.desktop.type_text(token)
                 self.desktop.key("Return")
             self.assertTrue(holder.has_keyboard(type_line), "weston-terminal has no keyboard")
+            self.assert_apart(holder.process.pid)
         else:
             self.desktop.activate(holder)
             wait_until(lambda: self.active_window() == holder, 5,
@@ -184,6 +207,12 @@ class PlasmaWaylandModifierClicks(PlasmaModifierClicks, PlasmaScenario):
     def test_modifier_clicks_with_the_desktop_focused(self):
         # plasmashell's desktop: a native Wayland surface, what has the focus after log-in.
         self.check_modifier_clicks("desktop")
+
+
+class PlasmaWaylandAt2xModifierClicks(PlasmaWaylandModifierClicks):
+    """The same at 200 %."""
+
+    session_class = PlasmaWaylandAt2xSession
 
 
 class PlasmaX11ModifierClicks(PlasmaModifierClicks, PlasmaScenario):

@@ -224,8 +224,9 @@ class PlasmaX11Session(FullSession):
 
     def kwin_windows(self, then=""):
         """kwin's record of its windows (caption, resourceClass, active, desktopWindow, dock,
-        keepAbove, skipTaskbar, windowId for X windows, pid), as a kwin script prints it into
-        the session's log; then is script text run after, with each window as c."""
+        keepAbove, skipTaskbar, windowId for X windows, pid, frame as x, y, width, height in
+        kwin's logical pixels), as a kwin script prints it into the session's log; then is
+        script text run after, with each window as c."""
         self._scripts = getattr(self, "_scripts", 0) + 1
         marker = "tovarin-windows-%d" % self._scripts
         script = os.path.join(self.run_dir, marker + ".js")
@@ -234,7 +235,8 @@ class PlasmaX11Session(FullSession):
                     "{caption: c.caption, resourceClass: String(c.resourceClass), active: "
                     "c.active, desktopWindow: c.desktopWindow, dock: c.dock, keepAbove: "
                     "c.keepAbove, skipTaskbar: c.skipTaskbar, windowId: c.windowId, pid: "
-                    "c.pid})); %s });\n"
+                    "c.pid, frame: [c.frameGeometry.x, c.frameGeometry.y, "
+                    "c.frameGeometry.width, c.frameGeometry.height]})); %s });\n"
                     "print('%s end');\n" % (marker, then, marker))
         scripting = ["qdbus", "org.kde.KWin", "/Scripting"]
         self.run(scripting + ["org.kde.kwin.Scripting.loadScript", script, marker])
