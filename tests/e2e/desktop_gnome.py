@@ -7,7 +7,7 @@ or an X window focused."""
 import time
 
 from full_desktops import (NO_TRAY_LINE, FocusRows, GnomeScenario, GnomeWaylandSession,
-                           GnomeX11Session, NestedDesktop, PlaceAt2xRow)
+                           GnomeX11Session, NestedDesktop, PlaceKeptRow)
 from harness import stays_false, wait_until
 from modifier_clicks import ModifierClickRows, TypingTerminal, appeared_at
 from notifications import DesktopNotificationRow, wait_name
@@ -104,7 +104,7 @@ class GnomeX11NoTray(GnomeScenario):
         self.assertTrue(stays_false(lambda: not self.widget_shown(), 1.0))
 
 
-class GnomeX11At2x(PlaceAt2xRow, GnomeScenario):
+class GnomeX11At2x(PlaceKeptRow, GnomeScenario):
     session_class = GnomeAt2x
 
 

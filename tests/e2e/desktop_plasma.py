@@ -9,8 +9,8 @@ focused (on Wayland at 100 and 200 %)."""
 
 import time
 
-from full_desktops import (FocusRows, FullDesktopScenario, NestedDesktop, NestedSession,
-                           PlaceAt2xRow, PlasmaWaylandSession, PlasmaX11Session)
+from full_desktops import (DesktopDragRoundsRow, FocusRows, FullDesktopScenario, NestedDesktop,
+                           NestedSession, PlaceKeptRow, PlasmaWaylandSession, PlasmaX11Session)
 from harness import stays_false, wait_until
 from modifier_clicks import ModifierClickRows, TypingTerminal
 from notifications import DesktopNotificationRow
@@ -24,6 +24,14 @@ class PlasmaAt2x(PlasmaX11Session):
 
 class PlasmaWaylandAt2xSession(PlasmaWaylandSession):
     scale = 2
+
+
+class PlasmaAt150(PlasmaX11Session):
+    scale = 1.5
+
+
+class PlasmaWaylandAt150Session(PlasmaWaylandSession):
+    scale = 1.5
 
 
 class PlasmaScenario(FullDesktopScenario):
@@ -101,12 +109,27 @@ class PlasmaWayland(FocusRows, DragRow, PlasmaTrayRows, PlasmaScenario):
     desktop_class = NestedDesktop
 
 
-class PlasmaX11At2x(PlaceAt2xRow, PlasmaScenario):
+class PlasmaX11At2x(PlaceKeptRow, DesktopDragRoundsRow, PlasmaScenario):
     session_class = PlasmaAt2x
 
 
-class PlasmaWaylandAt2x(PlaceAt2xRow, DragRow, PlasmaScenario):
+class PlasmaWaylandAt2x(PlaceKeptRow, DragRow, PlasmaScenario):
+    """(No rounds pressed between logical pixels: kwin hands Xwayland the pointer on its
+    logical pixels here, so no press lands between them.)"""
+
     session_class = PlasmaWaylandAt2xSession
+    desktop_class = NestedDesktop
+
+
+class PlasmaX11At150(PlaceKeptRow, DragRow, DesktopDragRoundsRow, PlasmaScenario):
+    session_class = PlasmaAt150
+
+
+class PlasmaWaylandAt150(PlaceKeptRow, DragRow, PlasmaScenario):
+    """(No rounds pressed between logical pixels: kwin holds X windows on its logical pixels,
+    so that at 150 % one device column and row in three cannot be held.)"""
+
+    session_class = PlasmaWaylandAt150Session
     desktop_class = NestedDesktop
 
 
@@ -207,6 +230,12 @@ class PlasmaWaylandModifierClicks(PlasmaModifierClicks, PlasmaScenario):
     def test_modifier_clicks_with_the_desktop_focused(self):
         # plasmashell's desktop: a native Wayland surface, what has the focus after log-in.
         self.check_modifier_clicks("desktop")
+
+
+class PlasmaWaylandAt150ModifierClicks(PlasmaWaylandModifierClicks):
+    """The same at 150 %."""
+
+    session_class = PlasmaWaylandAt150Session
 
 
 class PlasmaWaylandAt2xModifierClicks(PlasmaWaylandModifierClicks):

@@ -20,7 +20,7 @@ import wayland
 from desktop import Desktop, Image
 from harness import HarnessError, wait_until
 from program import saved_place
-from scenario import NO_TRAY_LINE, Context, Scenario  # noqa: F401 (desktop_gnome's)
+from scenario import NO_TRAY_LINE, Context, DragRoundsRow, Scenario  # noqa: F401 (desktop_gnome's)
 
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
 
@@ -191,7 +191,7 @@ class PlasmaX11Session(FullSession):
         if self.scale != 1:
             # 200 % as the display settings write it.
             with open(os.path.join(config, "kdeglobals"), "w") as f:
-                f.write("[KScreen]\nScaleFactor=%d\nScreenScaleFactors=screen=%d;\n" % (
+                f.write("[KScreen]\nScaleFactor=%g\nScreenScaleFactors=screen=%g;\n" % (
                     self.scale, self.scale))
             with open(os.path.join(config, "kcmfonts"), "w") as f:
                 f.write("[General]\nforceFontDPI=%d\n" % (96 * self.scale))
@@ -330,7 +330,7 @@ class PlasmaWaylandSession(NestedSession, PlasmaX11Session):
             # saved configuration for when the session starts).
             outputs = re.findall(r"Output: \d+ (\S+)", re.sub(r"\x1b\[[0-9;]*m", "", self.output(
                 ["kscreen-doctor", "-o"])))
-            self.run(["kscreen-doctor"] + ["output.%s.scale.%d" % (name, self.scale)
+            self.run(["kscreen-doctor"] + ["output.%s.scale.%g" % (name, self.scale)
                                            for name in outputs])
             wait_until(lambda: "Xft.dpi:\t%d" % (96 * self.scale) in self.output(
                 ["xrdb", "-query"], check=False), 15, what="Xft.dpi on Xwayland")
@@ -394,8 +394,9 @@ class FocusRows:
         self.assertEqual((g.x, g.y), (place.x, place.y))
 
 
-class PlaceAt2xRow:
-    """A stored place kept to the pixel over five starts without a move, on a desktop at 2×."""
+class PlaceKeptRow:
+    """A stored place kept to the pixel over five starts without a move, on a desktop at a
+    scale."""
 
     def test_stored_place_kept_over_five_starts(self):
         self.write_settings(WindowPositionLeft=9000, WindowPositionTop=6000)
@@ -512,3 +513,12 @@ class GnomeWaylandSession(NestedSession, GnomeX11Session):
     def _xwayland_display(self):
         match = re.search(r"Using public X11 display :(\d+)", self.shell_log())
         return match and match.group(1)
+
+
+class DesktopDragRoundsRow(DragRoundsRow):
+    """Ten rounds of drags pressed between logical pixels on a desktop at a scale: the widget
+    starts wherever the desktop put it."""
+
+    def rounds_start(self, place):
+        g = self.widget_geometry()
+        return g.x, g.y

@@ -3,11 +3,13 @@ the suite's one X session, and the steps a user takes, written once."""
 
 import os
 import shutil
+import time
 import unittest
 
 from desktop import Desktop, Image
 from harness import XfwmSession, stays_false, wait_until
-from program import LOG_TITLE, WIDGET_TITLE, Program, request_bytes, settings_lines, spoken_script
+from program import (LOG_TITLE, WIDGET_TITLE, Program, request_bytes, saved_place, settings_lines,
+                     spoken_script)
 from sni import StatusNotifierView
 from sstp_server import SstpServer
 from upower import UPowerMock
@@ -137,6 +139,28 @@ class Scenario(unittest.TestCase):
 
     def widget_shown(self):
         return bool(self.desktop.search(name="^%s$" % WIDGET_TITLE, pid=self.program.pid))
+
+    def wait_on_screen(self, device, what):
+        """Waits until the widget is at device (screen pixels)."""
+        seen = []
+
+        def there():
+            g = self.widget_geometry()
+            seen.append((g.x, g.y))
+            return seen[-1] == tuple(device)
+        try:
+            wait_until(there, 5, what=what)
+        except TimeoutError:
+            raise AssertionError("%s: the widget is at %r, not at %r" % (what, seen[-1], device))
+
+    def assert_file(self, place, what):
+        """The settings file holds place (logical pixels) as exactly as single-precision twips
+        hold it."""
+        saved = saved_place(self.program.read_settings())
+        self.assertIsNotNone(saved, "no place in the file %s" % what)
+        self.assertLessEqual(max(abs(saved[0] - place[0] * 15), abs(saved[1] - place[1] * 15)),
+                             0.01, "the file %s holds %r, not %r" % (what, saved, (
+                                 place[0] * 15, place[1] * 15)))
 
     def on_widget(self, x, y):
         """A point of the widget's face, in screen pixels."""
@@ -338,6 +362,55 @@ class DragRow:
                                                            seen[-1], target))
             self.assertTrue(self.widget_shown(), "a drag hid the widget")
         self.assertTrue(self.program.running())
+
+
+class DragRoundsRow:
+    """Ten rounds of drags at a scale, each pressed between logical pixels (odd device
+    offsets) and ending where it began: an odd move there and back, a small one there and
+    back, and one out and back with no net travel. After each drag the widget is where the
+    pointer says to the device pixel; after ten rounds it has not crept, in the file and at
+    the next start. A row says where the widget starts on the screen (rounds_start)."""
+
+    # (device pixels) the pointer's path from the press, and where on the face it presses.
+    ROUND = [([(58, 30), (116, 61), (173, 91)], (31, 21)),
+             ([(-58, -30), (-116, -61), (-173, -91)], (47, 33)),
+             ([(3, 2), (7, 5)], (33, 45)),
+             ([(-3, -2), (-7, -5)], (61, 23)),
+             ([(25, 15), (41, 27), (17, 9), (0, 0)], (45, 31))]
+    # (logical pixels) where the rounds start: clear of a bottom panel at 2x.
+    ROUNDS_PLACE = (300, 200)
+
+    def rounds_start(self, place):
+        """Where the widget stored at place shows (screen pixels), once it is there."""
+        raise NotImplementedError
+
+    def test_ten_rounds_leave_no_creep(self):
+        place = self.ROUNDS_PLACE
+        # (A screen row's program environment sets its scale.)
+        env = getattr(self, "env", None)
+        self.write_settings(WindowPositionLeft=place[0] * 15, WindowPositionTop=place[1] * 15)
+        self.start_program(env_changes=env)
+        start = device = self.rounds_start(place)
+        for round_ in range(1, 11):
+            for path, grab in self.ROUND:
+                press = (device[0] + grab[0], device[1] + grab[1])
+                self.desktop.move_pointer(*press)
+                self.desktop._xdotool("mousedown", 1)
+                try:
+                    for dx, dy in path:
+                        time.sleep(0.03)
+                        self.desktop.move_pointer(press[0] + dx, press[1] + dy)
+                    time.sleep(0.05)
+                finally:
+                    self.desktop._xdotool("mouseup", 1)
+                device = (device[0] + path[-1][0], device[1] + path[-1][1])
+                self.wait_on_screen(device, "round %d, a drag by %d,%d pressed at %d,%d" % (
+                    round_, path[-1][0], path[-1][1], grab[0], grab[1]))
+        self.assertEqual(device, start)
+        self.assertEqual(self.program.terminate(), 0)
+        self.assert_file(place, "after ten rounds")
+        self.start_program(env_changes=env)
+        self.wait_on_screen(start, "at the next start")
 
 
 class OnXfwm:

@@ -15,7 +15,7 @@ import screens
 from harness import wait_until
 from program import (CHOOSER_TITLE, KEY_HELP_TITLE, LOG_TITLE, MESSAGING_TITLE, SETTINGS_TITLE,
                      saved_place)
-from scenario import Context, Scenario, px
+from scenario import Context, DragRoundsRow, Scenario, px
 from test_settings import CLOSE_BUTTON
 from test_skins import CHANGE_SKIN_BUTTON
 
@@ -93,30 +93,10 @@ class ScreenRow(Scenario):
         m = monitor
         return (m.x + (device[0] - m.x) / m.scale, m.y + (device[1] - m.y) / m.scale)
 
-    def assert_file(self, place, what):
-        saved = saved_place(self.program.read_settings())
-        self.assertIsNotNone(saved, "no place in the file %s" % what)
-        # As exactly as single-precision twips hold it.
-        self.assertLessEqual(max(abs(saved[0] - place[0] * 15), abs(saved[1] - place[1] * 15)),
-                             0.01, "the file %s holds %r, not %r" % (what, saved, (
-                                 place[0] * 15, place[1] * 15)))
-
     def scaled(self, point):
         return qround(point[0] * self.scale), qround(point[1] * self.scale)
 
     # ---- steps ----
-    def wait_on_screen(self, device, what):
-        seen = []
-
-        def there():
-            g = self.widget_geometry()
-            seen.append((g.x, g.y))
-            return seen[-1] == tuple(device)
-        try:
-            wait_until(there, 5, what=what)
-        except TimeoutError:
-            raise AssertionError("%s: the widget is at %r, not at %r" % (what, seen[-1], device))
-
     def end_and_check_file(self, place, start):
         self.assertEqual(self.program.terminate(), 0)
         self.assert_file(place, "after start %d" % start)
@@ -185,45 +165,13 @@ for _factor, _name in ((1.25, "1_25"), (1.5, "1_5"), (2, "2")):
     _scale_row("XftDpi" + _name, _factor, dpi=int(96 * _factor))
 
 
-class DragRounds(ScreenRow):
-    """Ten rounds of drags at a scale, each pressed between logical pixels (odd device
-    offsets) and ending where it began: an odd move there and back, a small one there and
-    back, and one out and back with no net travel. After each drag the widget is where the
-    pointer says to the device pixel; after ten rounds it has not crept, in the file and at
-    the next start."""
+class DragRounds(DragRoundsRow, ScreenRow):
+    ROUNDS_PLACE = PLACE
 
-    # (device pixels) the pointer's path from the press, and where on the face it presses.
-    ROUND = [([(58, 30), (116, 61), (173, 91)], (31, 21)),
-             ([(-58, -30), (-116, -61), (-173, -91)], (47, 33)),
-             ([(3, 2), (7, 5)], (33, 45)),
-             ([(-3, -2), (-7, -5)], (61, 23)),
-             ([(25, 15), (41, 27), (17, 9), (0, 0)], (45, 31))]
-
-    def test_ten_rounds_leave_no_creep(self):
-        self.write_settings(WindowPositionLeft=PLACE[0] * 15, WindowPositionTop=PLACE[1] * 15)
-        self.start_program(env_changes=self.env)
-        device = self.to_device(PLACE)
+    def rounds_start(self, place):
+        device = self.to_device(place)
         self.wait_on_screen(device, "at the start")
-        for round_ in range(1, 11):
-            for path, grab in self.ROUND:
-                press = (device[0] + grab[0], device[1] + grab[1])
-                self.desktop.move_pointer(*press)
-                self.desktop._xdotool("mousedown", 1)
-                try:
-                    for dx, dy in path:
-                        time.sleep(0.03)
-                        self.desktop.move_pointer(press[0] + dx, press[1] + dy)
-                    time.sleep(0.05)
-                finally:
-                    self.desktop._xdotool("mouseup", 1)
-                device = (device[0] + path[-1][0], device[1] + path[-1][1])
-                self.wait_on_screen(device, "round %d, a drag by %d,%d pressed at %d,%d" % (
-                    round_, path[-1][0], path[-1][1], grab[0], grab[1]))
-        self.assertEqual(device, self.to_device(PLACE))
-        self.assertEqual(self.program.terminate(), 0)
-        self.assert_file(PLACE, "after ten rounds")
-        self.start_program(env_changes=self.env)
-        self.wait_on_screen(device, "at the next start")
+        return device
 
 
 def _rounds_row(name, scale, env=None, dpi=None):
