@@ -21,13 +21,11 @@ constexpr size_t kEventX = 44;
 constexpr size_t kButtonsLength = 54;
 constexpr size_t kEffectiveModifiers = 68;
 constexpr size_t kButtons = 76;
-constexpr uint16_t kLeave = 8;
 constexpr uint8_t kNotifyNormal = 0;
 constexpr uint8_t kNotifyInferior = 2;
 // XInput 2's raw button event.
 constexpr size_t kRawDetail = 16;
 constexpr size_t kRawSource = 20;
-constexpr uint16_t kRawButtonPress = 15;
 // How many of the server's milliseconds a flick's press lies from the leave Xwayland took
 // first.
 constexpr qint32 kFlickMs = 20;
@@ -66,7 +64,7 @@ std::optional<MissedPress::Press> readLeave(const uint8_t *bytes, const QSize &d
 {
     // (length: the 4-byte units past the first 32 on the wire.)
     const size_t size = 36 + size_t(read<uint32_t>(bytes, 4)) * 4;
-    if (size < kButtons || read<uint16_t>(bytes, kEventType) != kLeave)
+    if (size < kButtons || read<uint16_t>(bytes, kEventType) != MissedPress::kXiLeave)
         return std::nullopt;
     if (bytes[kMode] != kNotifyNormal || bytes[kDetail] == kNotifyInferior)
         return std::nullopt;
@@ -130,7 +128,8 @@ std::optional<MissedPress::Press> MissedPress::fromRawPress(const Press &leave, 
 {
     const auto *bytes = static_cast<const uint8_t *>(event);
     const size_t size = 36 + size_t(read<uint32_t>(bytes, 4)) * 4;
-    if (size < kRawSource + 2 || read<uint16_t>(bytes, kEventType) != kRawButtonPress)
+    if (size < kRawSource + 2 ||
+        read<uint16_t>(bytes, kEventType) != MissedPress::kXiRawButtonPress)
         return std::nullopt;
     // The server's milliseconds wrap around; the press comes with the leave, in the same read.
     const quint32 time = read<uint32_t>(bytes, kTime);

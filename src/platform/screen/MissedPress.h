@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QSize>
 
+#include <cstdint>
 #include <optional>
 
 class QWidget;
@@ -17,6 +18,11 @@ class QWidget;
 class MissedPress
 {
 public:
+    // The XInput 2 events it reads, as their type says.
+    static constexpr uint16_t kXiLeave = 8;
+    static constexpr uint16_t kXiRawButtonPress = 15;
+    static constexpr uint16_t kXiRawButtonRelease = 16;
+
     // Places in the server's device pixels.
     struct Press {
         quint32 time = 0;

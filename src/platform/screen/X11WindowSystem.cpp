@@ -28,9 +28,6 @@ constexpr uint32_t kAdd = 1;
 // _NET_WM_MOVERESIZE's directions.
 constexpr uint32_t kMoveResizeMove = 8;
 constexpr uint32_t kMoveResizeCancel = 11;
-constexpr uint16_t kXiLeave = 8;
-constexpr uint16_t kXiRawButtonPress = 15;
-constexpr uint16_t kXiRawButtonRelease = 16;
 
 xcb_extension_t xinputExtension = {"XInputExtension", 0};
 
@@ -47,7 +44,8 @@ void selectRawButtons(xcb_connection_t *connection, xcb_window_t root)
         uint16_t pad = 0;
         uint16_t device = 1; // all master devices
         uint16_t maskWords = 1;
-        uint32_t mask = (1u << kXiRawButtonPress) | (1u << kXiRawButtonRelease);
+        uint32_t mask =
+            (1u << MissedPress::kXiRawButtonPress) | (1u << MissedPress::kXiRawButtonRelease);
     } request;
     static_assert(sizeof request == 20);
     request.window = root;
@@ -178,10 +176,13 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray &eventType, void *messa
             if (device != source && type != 6)
                 m_pressHeld = type == 4;
         }
-        if (type == kXiLeave)
+        if (type == MissedPress::kXiLeave)
             pointerLeft(bytes);
-        if (type == kXiRawButtonPress || type == kXiRawButtonRelease)
-            rawButton(bytes);
+        if (type == MissedPress::kXiRawButtonPress)
+            rawPress(bytes);
+        if (type == MissedPress::kXiRawButtonRelease && m_missedWindow)
+            QMetaObject::invokeMethod(this, &X11WindowSystem::followMissedPress,
+                                      Qt::QueuedConnection);
         return false;
     }
     if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE) {
@@ -259,16 +260,8 @@ void X11WindowSystem::pointerLeft(const uint8_t *event)
     startMissedPress(*press, window);
 }
 
-void X11WindowSystem::rawButton(const uint8_t *event)
+void X11WindowSystem::rawPress(const uint8_t *event)
 {
-    uint16_t type;
-    std::memcpy(&type, event + 8, sizeof type);
-    if (type == kXiRawButtonRelease) {
-        if (m_missedWindow)
-            QMetaObject::invokeMethod(this, &X11WindowSystem::followMissedPress,
-                                      Qt::QueuedConnection);
-        return;
-    }
     QPointer<QWidget> window = m_bareLeaveWindow;
     m_bareLeaveWindow = nullptr;
     if (!window || m_missedWindow || m_pressHeld || !window->isVisible())

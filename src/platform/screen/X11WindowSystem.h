@@ -115,9 +115,9 @@ private:
     QPointer<QWidget> m_missedWindow;
     QPointer<QWidget> m_missedReceiver;
     QTimer m_missedPoll;
-    // A leave Xwayland made of itself from a place on a window, which a raw press that comes
-    // with it shows to be a flick's press.
-    void rawButton(const uint8_t *event);
+    // A raw press that comes with a leave Xwayland made of itself from a place on a window
+    // (kept here) shows that leave to be a flick's press.
+    void rawPress(const uint8_t *event);
     MissedPress::Press m_bareLeave;
     QPointer<QWidget> m_bareLeaveWindow;
     // The XEmbed tray's selection owner being watched for its end; none when none is.
