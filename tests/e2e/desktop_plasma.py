@@ -3,9 +3,10 @@ manager starts it: the focus at start and at a later start's hand-over, the icon
 (plasmashell's left click is the item's Activate, its middle click SecondaryActivate: called
 here as plasmashell calls them), plasmashell going while the widget is hidden and while it is
 shown (a plain click then keeps it), no plasmashell at start and one started later, a drag in
-3, 12 and 60 steps, and a stored place kept to the pixel at 200 % (on Wayland with the drag
-too); the modifier clicks with a native Wayland window, plasmashell's desktop or an X window
-focused (on Wayland at 100 and 200 %)."""
+3, 12 and 60 steps, a stored place kept to the pixel at 150 and 200 % (with the drag there,
+and on X11 ten rounds of drags pressed between logical pixels); the modifier clicks with a
+native Wayland window, plasmashell's desktop or an X window focused (on Wayland at 100, 150
+and 200 %)."""
 
 import time
 

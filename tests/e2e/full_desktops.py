@@ -20,7 +20,8 @@ import wayland
 from desktop import Desktop, Image
 from harness import HarnessError, wait_until
 from program import saved_place
-from scenario import NO_TRAY_LINE, Context, DragRoundsRow, Scenario  # noqa: F401 (desktop_gnome's)
+from scenario import Context, DragRoundsRow, Scenario
+from scenario import NO_TRAY_LINE  # noqa: F401 (desktop_gnome's)
 
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
 
@@ -189,7 +190,7 @@ class PlasmaX11Session(FullSession):
         with open(os.path.join(config, "ksplashrc"), "w") as f:
             f.write("[KSplash]\nEngine=none\nTheme=None\n")
         if self.scale != 1:
-            # 200 % as the display settings write it.
+            # The scale as the display settings write it.
             with open(os.path.join(config, "kdeglobals"), "w") as f:
                 f.write("[KScreen]\nScaleFactor=%g\nScreenScaleFactors=screen=%g;\n" % (
                     self.scale, self.scale))
